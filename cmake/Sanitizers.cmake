@@ -1,0 +1,6 @@
+# AddressSanitizer + UndefinedBehaviorSanitizer for everything built in this tree.
+if(VORMELO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
