@@ -13,7 +13,9 @@ PersistentState::PersistentState() {
     activeProjectID = projects[1].id;
 }
 
-PersistentState PersistentState::empty() { return PersistentState(EmptyTag{}); }
+PersistentState PersistentState::empty() {
+    return PersistentState(EmptyTag{});
+}
 
 bool PersistentState::hasProject(const Identifier& id) const {
     return std::any_of(projects.begin(), projects.end(),

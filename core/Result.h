@@ -5,13 +5,22 @@
 
 namespace vormelo {
 
+// The error half of a Result, named at the return site: `return Failure{reason};`.
+template <typename E>
+struct Failure {
+    E error;
+};
+template <typename E>
+Failure(E) -> Failure<E>;
+
 // A value or the error that stopped it. Errors cross module boundaries as values, never as
 // exceptions.
 template <typename T, typename E>
 class Result {
 public:
     Result(T value) : storage_(std::in_place_index<0>, std::move(value)) {}
-    Result(E error) : storage_(std::in_place_index<1>, std::move(error)) {}
+    template <typename F>
+    Result(Failure<F> failure) : storage_(std::in_place_index<1>, E(std::move(failure.error))) {}
 
     bool ok() const { return storage_.index() == 0; }
     explicit operator bool() const { return ok(); }

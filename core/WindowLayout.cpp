@@ -19,17 +19,26 @@ constexpr std::array<LayoutNames, 5> names = {{
     {"freeform", "Keep my layout", "macwindow.on.rectangle"},
 }};
 
-const LayoutNames& namesOf(WindowLayout layout) { return names[static_cast<std::size_t>(layout)]; }
+const LayoutNames& namesOf(WindowLayout layout) {
+    return names[static_cast<std::size_t>(layout)];
+}
 
 }  // namespace
 
-std::string_view rawValue(WindowLayout layout) { return namesOf(layout).raw; }
-std::string_view displayName(WindowLayout layout) { return namesOf(layout).display; }
-std::string_view symbol(WindowLayout layout) { return namesOf(layout).symbol; }
+std::string_view rawValue(WindowLayout layout) {
+    return namesOf(layout).raw;
+}
+std::string_view displayName(WindowLayout layout) {
+    return namesOf(layout).display;
+}
+std::string_view symbol(WindowLayout layout) {
+    return namesOf(layout).symbol;
+}
 
 std::optional<WindowLayout> windowLayoutFromRawValue(std::string_view raw) {
     for (auto layout : allWindowLayouts) {
-        if (rawValue(layout) == raw) return layout;
+        if (rawValue(layout) == raw)
+            return layout;
     }
     return std::nullopt;
 }

@@ -1,0 +1,2 @@
+// A core file must not include this.
+#include <QtCore/QObject>
