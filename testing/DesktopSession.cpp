@@ -1,0 +1,274 @@
+#include "testing/DesktopSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "testing/WaitFor.h"
+
+namespace vormelo::desktop {
+
+namespace {
+
+constexpr auto startDeadline = 15s;
+
+// Reads the display number that `Xvfb -displayfd` writes once it accepts connections.
+std::optional<std::string> readDisplayNumber(int fd, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd descriptor{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) {
+            return std::nullopt;
+        }
+        char chunk[32];
+        const auto count = read(fd, chunk, sizeof chunk);
+        if (count <= 0) {
+            return std::nullopt;
+        }
+        text.append(chunk, static_cast<std::size_t>(count));
+    }
+    text.erase(text.find('\n'));
+    if (text.empty() || !std::all_of(text.begin(), text.end(), ::isdigit)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<xcb_window_t> windowProperty(const DesktopSession& session, xcb_window_t window,
+                                           const std::string& name) {
+    const auto values = session.property32(window, name);
+    if (!values || values->empty()) {
+        return std::nullopt;
+    }
+    return values->front();
+}
+
+}  // namespace
+
+DesktopStart DesktopSession::start() {
+    std::unique_ptr<DesktopSession> session(new DesktopSession);
+    std::error_code error;
+    auto pattern =
+        (std::filesystem::temp_directory_path(error) / "vormelo-desktop-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return {nullptr, "cannot create a temporary folder: " + std::string(strerror(errno))};
+    }
+    session->folder_ = pattern;
+    const auto& folder = session->folder_;
+    for (const char* sub : {"home", "config", "data", "cache", "share", "openbox-config"}) {
+        std::filesystem::create_directories(folder + "/" + sub, error);
+    }
+    const auto runtime = folder + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0) {
+        return {nullptr, "cannot create the runtime folder"};
+    }
+
+    int displayPipe[2];
+    if (pipe2(displayPipe, O_CLOEXEC) != 0) {
+        return {nullptr, "cannot create a pipe"};
+    }
+    SpawnOptions server;
+    server.argv = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                   "1920x1080x24", "-nolisten",  "tcp", "-noreset"};
+    server.logPath = folder + "/xvfb.log";
+    server.descriptor3 = displayPipe[1];
+    session->server_ = ChildProcess::spawn(server);
+    close(displayPipe[1]);
+    if (!session->server_) {
+        close(displayPipe[0]);
+        return {nullptr, "cannot start Xvfb (is the package xvfb installed?)"};
+    }
+    const auto number = readDisplayNumber(displayPipe[0], startDeadline);
+    close(displayPipe[0]);
+    if (!number) {
+        return {nullptr, "Xvfb did not report a display; see " + folder + "/xvfb.log"};
+    }
+    session->display_ = ":" + *number;
+
+    // From here on every client this process starts sees only the private desktop.
+    setenv("DISPLAY", session->display_.c_str(), 1);
+    setenv("HOME", (folder + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (folder + "/share").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("SESSION_MANAGER");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XAUTHORITY");
+
+    int screenNumber = 0;
+    session->connection_ = xcb_connect(session->display_.c_str(), &screenNumber);
+    if (xcb_connection_has_error(session->connection_)) {
+        return {nullptr, "cannot connect to " + session->display_};
+    }
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(session->connection_));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    session->root_ = screens.data->root;
+
+    // An empty private configuration folder: openbox reads its system defaults, never the
+    // developer's own rc.xml. Themes still come from the system data folders.
+    SpawnOptions windowManager;
+    windowManager.argv = {"openbox", "--sm-disable"};
+    windowManager.environment = {{"XDG_CONFIG_HOME", folder + "/openbox-config"},
+                                 {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
+    windowManager.logPath = folder + "/openbox.log";
+    session->windowManager_ = ChildProcess::spawn(windowManager);
+    if (!session->windowManager_) {
+        return {nullptr, "cannot start openbox (is the package openbox installed?)"};
+    }
+    // EWMH "_NET_SUPPORTING_WM_CHECK": the root names a child window that names itself.
+    const bool ready = waitUntil(
+        [&] {
+            const auto check = windowProperty(*session, session->root_, "_NET_SUPPORTING_WM_CHECK");
+            return check && windowProperty(*session, *check, "_NET_SUPPORTING_WM_CHECK") == check;
+        },
+        startDeadline);
+    if (!ready) {
+        return {nullptr, "openbox did not announce itself; see " + folder + "/openbox.log"};
+    }
+    return {std::move(session), {}};
+}
+
+DesktopSession::~DesktopSession() {
+    if (connection_ != nullptr) {
+        xcb_disconnect(connection_);
+    }
+    windowManager_.reset();
+    server_.reset();
+    if (!folder_.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+}
+
+xcb_atom_t DesktopSession::atom(const std::string& name) const {
+    auto* reply = xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr);
+    const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return result;
+}
+
+std::optional<std::vector<std::uint32_t>> DesktopSession::property32(
+    xcb_window_t window, const std::string& name) const {
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+        &error);
+    free(error);
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::uint32_t>> result;
+    if (reply->format == 32 && reply->type != XCB_ATOM_NONE) {
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        result.emplace(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return result;
+}
+
+std::vector<xcb_window_t> DesktopSession::clientList() const {
+    return property32(root_, "_NET_CLIENT_LIST").value_or(std::vector<xcb_window_t>{});
+}
+
+std::optional<xcb_window_t> DesktopSession::activeWindow() const {
+    return windowProperty(*this, root_, "_NET_ACTIVE_WINDOW");
+}
+
+std::optional<OuterFrame> DesktopSession::outerFrame(xcb_window_t window) const {
+    xcb_generic_error_t* error = nullptr;
+    auto* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), &error);
+    free(error);
+    if (geometry == nullptr) {
+        return std::nullopt;
+    }
+    auto* position = xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), &error);
+    free(error);
+    if (position == nullptr) {
+        free(geometry);
+        return std::nullopt;
+    }
+    // EWMH _NET_FRAME_EXTENTS: left, right, top, bottom.
+    const auto extents =
+        property32(window, "_NET_FRAME_EXTENTS").value_or(std::vector<std::uint32_t>{0, 0, 0, 0});
+    const auto extent = [&](std::size_t i) {
+        return i < extents.size() ? static_cast<int>(extents[i]) : 0;
+    };
+    OuterFrame frame{position->dst_x - extent(0), position->dst_y - extent(2),
+                     geometry->width + extent(0) + extent(1),
+                     geometry->height + extent(2) + extent(3)};
+    free(geometry);
+    free(position);
+    return frame;
+}
+
+void DesktopSession::sync() const {
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+bool DesktopSession::waitForClient(xcb_window_t window, std::chrono::milliseconds deadline) const {
+    return waitUntil(
+        [&] {
+            const auto clients = clientList();
+            return std::find(clients.begin(), clients.end(), window) != clients.end();
+        },
+        deadline);
+}
+
+bool DesktopSession::waitForClientGone(xcb_window_t window,
+                                       std::chrono::milliseconds deadline) const {
+    return waitUntil(
+        [&] {
+            const auto clients = clientList();
+            return std::find(clients.begin(), clients.end(), window) == clients.end();
+        },
+        deadline);
+}
+
+std::optional<xcb_window_t> DesktopSession::waitForNewClient(
+    const std::vector<xcb_window_t>& before, std::chrono::milliseconds deadline) const {
+    std::optional<xcb_window_t> found;
+    waitUntil(
+        [&] {
+            for (const auto window : clientList()) {
+                if (std::find(before.begin(), before.end(), window) == before.end()) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        deadline);
+    return found;
+}
+
+std::optional<CommandResult> DesktopSession::run(const std::vector<std::string>& argv) const {
+    return runCommand(argv);
+}
+
+std::optional<ChildProcess> DesktopSession::spawn(const std::vector<std::string>& argv) const {
+    SpawnOptions options;
+    options.argv = argv;
+    options.logPath = folder_ + "/clients.log";
+    return ChildProcess::spawn(options);
+}
+
+}  // namespace vormelo::desktop

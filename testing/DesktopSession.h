@@ -1,0 +1,105 @@
+#pragma once
+
+// The real-desktop test harness: a private X server with a real window manager per test binary.
+//
+//   DesktopSession::start()      starts `Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp
+//                                -noreset` and `openbox --sm-disable` (reading no user
+//                                configuration), waits until openbox announces itself through
+//                                _NET_SUPPORTING_WM_CHECK, and points DISPLAY, HOME and XDG_*
+//                                of this process at the private server and temporary folders
+//                                (XDG_RUNTIME_DIR has mode 0700; XDG_DATA_DIRS is a private,
+//                                empty folder so that only desktop entries written by a test are
+//                                found). Destroying the session ends both servers by PID and
+//                                removes the folders.
+//   session.connection()/root()  the session's own xcb connection, for checks by the tests.
+//   session.clientList()         the window manager's _NET_CLIENT_LIST, in mapping order.
+//   session.waitForClient(w)     waits until w is managed (in _NET_CLIENT_LIST); waitForClientGone.
+//   session.waitForNewClient(before)  the first managed window not in `before`.
+//   session.outerFrame(w)        w's frame with decorations, read independently of the code
+//                                under test (client geometry translated to the root, plus
+//                                _NET_FRAME_EXTENTS).
+//   session.activeWindow(), property32(w, name), atom(name), sync()
+//   session.run({"xprop", ...})  runs an X tool against the private display.
+//   session.spawn({"xterm"})     starts a client (xterm, xlogo) that ends with the object.
+//   session.dataHome()           XDG_DATA_HOME, for desktop entries written by tests.
+//
+//   TestClient (TestClient.h)    our own X client with chosen titles, classes, types, hints and
+//                                broken property values.
+//   waitUntil(condition, deadline)  (WaitFor.h) polls a condition; tests never sleep.
+//   DesktopEnvironment / DesktopTest (DesktopEnvironment.h)  one session per gtest binary;
+//                                tests skip with the reason when no session could be started.
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/ChildProcess.h"
+
+namespace vormelo::desktop {
+
+using namespace std::chrono_literals;
+
+struct OuterFrame {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const OuterFrame&) const = default;
+};
+
+class DesktopSession;
+
+struct DesktopStart {
+    std::unique_ptr<DesktopSession> session;  // null when the desktop could not be started
+    std::string failure;                      // why, when it could not
+};
+
+class DesktopSession {
+public:
+    static DesktopStart start();
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    const std::string& display() const { return display_; }
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+    const std::string& folder() const { return folder_; }
+    std::string dataHome() const { return folder_ + "/data"; }
+    pid_t windowManagerPid() const { return windowManager_ ? windowManager_->pid() : -1; }
+
+    xcb_atom_t atom(const std::string& name) const;
+    // A 32-bit property as a list of values; nothing when absent or not of format 32.
+    std::optional<std::vector<std::uint32_t>> property32(xcb_window_t window,
+                                                         const std::string& name) const;
+    std::vector<xcb_window_t> clientList() const;
+    std::optional<xcb_window_t> activeWindow() const;
+    std::optional<OuterFrame> outerFrame(xcb_window_t window) const;
+    // A round trip: every request sent before has been handled by the server.
+    void sync() const;
+
+    bool waitForClient(xcb_window_t window, std::chrono::milliseconds deadline = 5s) const;
+    bool waitForClientGone(xcb_window_t window, std::chrono::milliseconds deadline = 5s) const;
+    std::optional<xcb_window_t> waitForNewClient(const std::vector<xcb_window_t>& before,
+                                                 std::chrono::milliseconds deadline = 5s) const;
+
+    std::optional<CommandResult> run(const std::vector<std::string>& argv) const;
+    std::optional<ChildProcess> spawn(const std::vector<std::string>& argv) const;
+
+private:
+    DesktopSession() = default;
+
+    std::string folder_;
+    std::string display_;
+    std::optional<ChildProcess> server_;
+    std::optional<ChildProcess> windowManager_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+}  // namespace vormelo::desktop

@@ -1,0 +1,187 @@
+#include "testing/testclient/WindowSpec.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace vormelo::testclient {
+
+namespace {
+
+std::optional<long long> parseNumber(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (*end != '\0') {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<SizeValue> parsePair(const std::string& text, char separator) {
+    const auto split = text.find(separator);
+    if (split == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto first = parseNumber(text.substr(0, split));
+    const auto second = parseNumber(text.substr(split + 1));
+    if (!first || !second) {
+        return std::nullopt;
+    }
+    return SizeValue{static_cast<std::int32_t>(*first), static_cast<std::int32_t>(*second)};
+}
+
+std::optional<std::vector<std::uint8_t>> parseHex(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    std::string digits;
+    for (const char c : text) {
+        if (c != ' ' && c != ',') {
+            digits += c;
+        }
+    }
+    if (digits.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        char* end = nullptr;
+        const auto pair = digits.substr(i, 2);
+        const auto value = std::strtoul(pair.c_str(), &end, 16);
+        if (*end != '\0') {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> parseValues32(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ',')) {
+        const auto value = parseNumber(item);
+        if (!value) {
+            return std::nullopt;
+        }
+        const auto word = static_cast<std::uint32_t>(*value);
+        // Format-32 data travels in the client's byte order; the server swaps it as needed.
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(&word);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+ParsedSpecs parseWindowSpecs(const std::vector<std::string>& arguments) {
+    ParsedSpecs result;
+    WindowSpec spec;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto& option = arguments[i];
+        const auto need = [&](std::size_t count) { return i + count < arguments.size(); };
+        const auto fail = [&](const std::string& why) {
+            result.windows.clear();
+            result.error = option + ": " + why;
+            return result;
+        };
+        const auto size = [&]() -> std::optional<SizeValue> {
+            return need(1) ? parsePair(arguments[++i], 'x') : std::nullopt;
+        };
+        if (option == "--") {
+            result.windows.push_back(spec);
+            spec = WindowSpec{};
+        } else if (option == "--title" && need(1)) {
+            spec.title = arguments[++i];
+        } else if (option == "--title-hex" && need(1)) {
+            const auto bytes = parseHex(arguments[++i]);
+            if (!bytes) {
+                return fail("expects hexadecimal bytes");
+            }
+            spec.title.assign(bytes->begin(), bytes->end());
+        } else if (option == "--title-length" && need(1)) {
+            const auto length = parseNumber(arguments[++i]);
+            if (!length || *length < 0) {
+                return fail("expects a length");
+            }
+            spec.title.assign(static_cast<std::size_t>(*length), 'x');
+        } else if (option == "--legacy-title") {
+            spec.legacyTitle = true;
+        } else if (option == "--class" && need(1)) {
+            const auto& text = arguments[++i];
+            const auto comma = text.find(',');
+            if (comma == std::string::npos) {
+                return fail("expects INSTANCE,CLASS");
+            }
+            spec.instanceName = text.substr(0, comma);
+            spec.className = text.substr(comma + 1);
+        } else if (option == "--type" && need(1)) {
+            spec.type = arguments[++i];
+        } else if (option == "--transient-for-previous") {
+            spec.transientForPrevious = true;
+        } else if (option == "--transient-for" && need(1)) {
+            const auto id = parseNumber(arguments[++i]);
+            if (!id) {
+                return fail("expects a window id");
+            }
+            spec.transientFor = static_cast<std::uint32_t>(*id);
+        } else if (option == "--size") {
+            const auto value = size();
+            if (!value) {
+                return fail("expects WxH");
+            }
+            spec.size = *value;
+        } else if (option == "--position" && need(1)) {
+            spec.position = parsePair(arguments[++i], ',');
+            if (!spec.position) {
+                return fail("expects X,Y");
+            }
+        } else if (option == "--min" || option == "--max" || option == "--increment" ||
+                   option == "--base") {
+            const auto value = size();
+            if (!value) {
+                return fail("expects WxH");
+            }
+            (option == "--min"         ? spec.minimum
+             : option == "--max"       ? spec.maximum
+             : option == "--increment" ? spec.increment
+                                       : spec.base) = value;
+        } else if (option == "--fixed") {
+            spec.minimum = spec.size;
+            spec.maximum = spec.size;
+        } else if (option == "--fullscreen") {
+            spec.fullScreen = true;
+        } else if (option == "--maximized") {
+            spec.maximized = true;
+        } else if (option == "--iconic") {
+            spec.iconic = true;
+        } else if (option == "--no-pid") {
+            spec.pid = false;
+        } else if ((option == "--property32" || option == "--property8") && need(3)) {
+            RawProperty property{
+                arguments[i + 1], arguments[i + 2], option == "--property32" ? 32 : 8, {}};
+            const auto bytes = property.format == 32 ? parseValues32(arguments[i + 3])
+                                                     : parseHex(arguments[i + 3]);
+            if (!bytes) {
+                return fail("cannot read the values");
+            }
+            property.bytes = *bytes;
+            spec.rawProperties.push_back(property);
+            i += 3;
+        } else if (option == "--delete-property" && need(1)) {
+            spec.deletedProperties.push_back(arguments[++i]);
+        } else if (option == "--count" && need(1)) {
+            const auto count = parseNumber(arguments[++i]);
+            if (!count || *count < 1 || *count > 10000) {
+                return fail("expects a count from 1 to 10000");
+            }
+            spec.count = static_cast<int>(*count);
+        } else {
+            return fail("unknown option or missing value");
+        }
+    }
+    result.windows.push_back(spec);
+    return result;
+}
+
+}  // namespace vormelo::testclient
