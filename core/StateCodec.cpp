@@ -124,7 +124,7 @@ public:
 
     double number(const Json& value, const std::string& path) {
         if (value.is_number())
-            return value.get<double>();
+            return value.get<double>();  // the parser already refuses literals such as 1e999
         fail(path, "expected a number");
         return 0;
     }

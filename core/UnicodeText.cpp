@@ -29,6 +29,18 @@ bool isTrimmed(UChar32 c) {
 #pragma GCC diagnostic ignored "-Wold-style-cast"
 #pragma GCC diagnostic ignored "-Wconversion"
 #pragma GCC diagnostic ignored "-Wsign-conversion"
+static bool isValidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
 std::string trimmedName(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
@@ -87,6 +99,9 @@ std::size_t graphemeCount(std::string_view text) {
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b)
         return true;
+    // Malformed bytes would all normalise to U+FFFD; such texts are equal only byte for byte.
+    if (!isValidUtf8(a) || !isValidUtf8(b))
+        return false;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status))
