@@ -131,6 +131,15 @@ TEST(StateCodecTest, RejectsBytesThatAreNotJson) {
     }
 }
 
+TEST(StateCodecTest, DeeplyNestedInputIsAnErrorNotACrash) {
+    const std::string nested = std::string(200000, '[') + std::string(200000, ']');
+    const auto decoded = decodeState(nested);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), "settings file: expected an object");
+    const auto inWindows = decodeState("{\"windows\": " + nested + "}");
+    EXPECT_FALSE(inWindows);
+}
+
 TEST(StateCodecTest, RefusesToWriteNumbersJsonCannotHold) {
     auto state = fixtures::sampleState();
     state.windows[0].originalFrame->width = std::numeric_limits<double>::infinity();

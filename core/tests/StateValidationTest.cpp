@@ -62,6 +62,15 @@ TEST(StateValidationTest, TrimsNamesAndAcceptsTheLimits) {
     EXPECT_EQ(result.value().projects[0].name, "Work");
     EXPECT_EQ(result.value().projects[1].name, std::string(64, 'y'));
 
+    std::string emoji64;
+    for (int i = 0; i < 64; ++i)
+        emoji64 += "\U0001F3F3\uFE0F\u200D\U0001F308";  // rainbow flag: one character, 14 bytes
+    state = fixtures::sampleState();
+    state.projects[0].name = emoji64;
+    EXPECT_TRUE(StateStore::validated(state)) << "64 emoji";
+    state.projects[0].name = emoji64 + "\U0001F600";
+    EXPECT_FALSE(StateStore::validated(state)) << "65 emoji";
+
     for (int count : {1, 12}) {
         state = fixtures::sampleState();
         state.projects.erase(state.projects.begin() + 1, state.projects.end());
