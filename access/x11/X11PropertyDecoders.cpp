@@ -1,0 +1,313 @@
+#include "access/x11/X11PropertyDecoders.h"
+
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+namespace vormelo::x11 {
+
+namespace {
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::int32_t largestWindowSide = 32767;
+
+// Appends `character` unless the text would outgrow the limit; returns whether it fitted.
+bool appendLimited(std::string& text, std::string_view character) {
+    if (text.size() + character.size() > maximumTextBytes) {
+        return false;
+    }
+    text.append(character);
+    return true;
+}
+
+std::string_view untilNul(std::string_view bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+// Length of the valid UTF-8 sequence at the start of `bytes`, or 0 when it is not valid
+// (overlong forms, surrogates and values beyond U+10FFFF are invalid).
+std::size_t validSequenceLength(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    std::uint32_t value = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1Fu;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0Fu;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (byte(i) & 0x3Fu);
+    }
+    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+bool isType(const PropertyBytes& property, std::uint32_t type, std::uint8_t format) {
+    return property.type == type && property.format == format;
+}
+
+std::vector<std::int32_t> signedValues(std::string_view data) {
+    std::vector<std::int32_t> values(data.size() / 4);
+    if (!values.empty()) {
+        std::memcpy(values.data(), data.data(), values.size() * 4);
+    }
+    return values;
+}
+
+std::optional<Size> hintSize(std::int32_t width, std::int32_t height, std::int32_t smallest) {
+    if (width < smallest || height < smallest || width > largestWindowSide ||
+        height > largestWindowSide) {
+        return std::nullopt;
+    }
+    return Size{static_cast<double>(width), static_cast<double>(height)};
+}
+
+template <typename Number>
+std::optional<Number> parseNumber(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string sanitizedUtf8(std::string_view bytes) {
+    bytes = untilNul(bytes);
+    std::string text;
+    text.reserve(std::min(bytes.size(), maximumTextBytes));
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t length = validSequenceLength(bytes.substr(i));
+        const auto character = length == 0 ? replacementCharacter : bytes.substr(i, length);
+        if (!appendLimited(text, character)) {
+            break;
+        }
+        i += length == 0 ? 1 : length;
+    }
+    return text;
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
+    bytes = untilNul(bytes);
+    std::string text;
+    for (const char c : bytes) {
+        const auto code = static_cast<unsigned char>(c);
+        char encoded[2];
+        std::size_t length = 1;
+        if (code < 0x80) {
+            encoded[0] = c;
+        } else {
+            encoded[0] = static_cast<char>(0xC0 | (code >> 6));
+            encoded[1] = static_cast<char>(0x80 | (code & 0x3F));
+            length = 2;
+        }
+        if (!appendLimited(text, std::string_view(encoded, length))) {
+            break;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> decodeUtf8Text(const PropertyBytes& property, std::uint32_t utf8Atom) {
+    if (!isType(property, utf8Atom, 8)) {
+        return std::nullopt;
+    }
+    return sanitizedUtf8(property.data);
+}
+
+std::optional<std::string> decodeText(const PropertyBytes& property, std::uint32_t stringAtom,
+                                      std::uint32_t utf8Atom, std::uint32_t compoundTextAtom) {
+    if (property.format != 8) {
+        return std::nullopt;
+    }
+    if (property.type == stringAtom) {
+        return latin1ToUtf8(property.data);
+    }
+    if (property.type == utf8Atom) {
+        return sanitizedUtf8(property.data);
+    }
+    if (property.type == compoundTextAtom) {
+        // Without escape sequences compound text is Latin-1; with them, only ASCII is certain.
+        if (property.data.find('\x1b') == std::string_view::npos) {
+            return latin1ToUtf8(property.data);
+        }
+        std::string ascii;
+        for (const char c : untilNul(property.data)) {
+            ascii += (static_cast<unsigned char>(c) < 0x80 && c != '\x1b') ? c : '?';
+        }
+        return sanitizedUtf8(ascii);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint32_t>> decodeCardinals(const PropertyBytes& property,
+                                                          std::uint32_t expectedType,
+                                                          std::size_t maximumCount) {
+    if (!isType(property, expectedType, 32) || property.data.size() % 4 != 0 ||
+        property.data.size() / 4 > maximumCount) {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> values(property.data.size() / 4);
+    if (!values.empty()) {
+        std::memcpy(values.data(), property.data.data(), property.data.size());
+    }
+    return values;
+}
+
+std::optional<std::uint32_t> decodeCardinal(const PropertyBytes& property,
+                                            std::uint32_t expectedType) {
+    const auto values = decodeCardinals(property, expectedType);
+    if (!values || values->empty()) {
+        return std::nullopt;
+    }
+    return values->front();
+}
+
+std::optional<WmState> decodeWmState(const PropertyBytes& property, std::uint32_t wmStateAtom) {
+    const auto state = decodeCardinal(property, wmStateAtom);
+    if (!state) {
+        return std::nullopt;
+    }
+    switch (*state) {
+        case 0:
+            return WmState::withdrawn;
+        case 1:
+            return WmState::normal;
+        case 3:
+            return WmState::iconic;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<WmClass> decodeWmClass(const PropertyBytes& property, std::uint32_t stringAtom) {
+    if (!isType(property, stringAtom, 8)) {
+        return std::nullopt;
+    }
+    const auto separator = property.data.find('\0');
+    WmClass result;
+    result.instanceName = latin1ToUtf8(property.data.substr(0, separator));
+    if (separator != std::string_view::npos) {
+        result.className = latin1ToUtf8(property.data.substr(separator + 1));
+    }
+    if (result.instanceName.empty() && result.className.empty()) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<SizeHints> decodeSizeHints(const PropertyBytes& property,
+                                         std::uint32_t sizeHintsAtom) {
+    // 15 values in the pre-ICCCM layout, 18 with base size and gravity.
+    if (!isType(property, sizeHintsAtom, 32) || property.data.size() % 4 != 0 ||
+        property.data.size() < 15 * 4) {
+        return std::nullopt;
+    }
+    const auto values = signedValues(property.data);
+    const auto flags = static_cast<std::uint32_t>(values[0]);
+    enum : std::uint32_t {
+        minimumFlag = 16,
+        maximumFlag = 32,
+        incrementFlag = 64,
+        baseFlag = 256,
+    };
+    SizeHints hints;
+    if (flags & minimumFlag) {
+        hints.minimum = hintSize(values[5], values[6], 0);
+    }
+    if (flags & maximumFlag) {
+        hints.maximum = hintSize(values[7], values[8], 1);
+    }
+    if (flags & incrementFlag) {
+        hints.increment = hintSize(values[9], values[10], 1);
+    }
+    if ((flags & baseFlag) && values.size() >= 18) {
+        hints.base = hintSize(values[15], values[16], 0);
+    }
+    // A maximum below the minimum is contradictory; the window manager ignores it, so do we.
+    if (hints.minimum && hints.maximum &&
+        (hints.maximum->width < hints.minimum->width ||
+         hints.maximum->height < hints.minimum->height)) {
+        hints.maximum.reset();
+    }
+    return hints;
+}
+
+std::optional<FrameExtents> decodeFrameExtents(const PropertyBytes& property,
+                                               std::uint32_t cardinalAtom) {
+    constexpr std::uint32_t widestDecoration = 4096;
+    const auto values = decodeCardinals(property, cardinalAtom);
+    if (!values || values->size() < 4) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        if ((*values)[i] > widestDecoration) {
+            return std::nullopt;
+        }
+    }
+    return FrameExtents{static_cast<double>((*values)[0]), static_cast<double>((*values)[1]),
+                        static_cast<double>((*values)[2]), static_cast<double>((*values)[3])};
+}
+
+std::optional<Instant> decodeProcessStartTime(std::string_view procPidStat,
+                                              std::string_view procStat, long clockTicksPerSecond) {
+    if (clockTicksPerSecond <= 0) {
+        return std::nullopt;
+    }
+    // The command name (field 2) may contain spaces and parentheses: fields start after the last
+    // ')'. Field 3 is the state; field 22 the start time.
+    const auto nameEnd = procPidStat.rfind(')');
+    if (nameEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields{std::string(procPidStat.substr(nameEnd + 1))};
+    std::string field;
+    int number = 2;
+    std::optional<unsigned long long> startTicks;
+    while (fields >> field) {
+        if (++number == 22) {
+            startTicks = parseNumber<unsigned long long>(field);
+            break;
+        }
+    }
+    std::optional<unsigned long long> bootTime;
+    std::istringstream lines{std::string(procStat)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("btime ", 0) == 0) {
+            bootTime = parseNumber<unsigned long long>(std::string_view(line).substr(6));
+            break;
+        }
+    }
+    if (!startTicks || !bootTime || *bootTime == 0) {
+        return std::nullopt;
+    }
+    const double seconds =
+        static_cast<double>(*bootTime) +
+        static_cast<double>(*startTicks) / static_cast<double>(clockTicksPerSecond);
+    return Instant::fromUnixSeconds(seconds);
+}
+
+}  // namespace vormelo::x11
