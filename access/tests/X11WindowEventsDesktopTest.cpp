@@ -1,0 +1,252 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "access/x11/X11WindowEvents.h"
+#include "testing/DesktopEnvironment.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT()
+
+namespace vormelo {
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::TestClient;
+using ::testing::Contains;
+using ::testing::Not;
+
+std::string hex(std::uint32_t window) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", window);
+    return text;
+}
+
+// Every signal of one event source, as lines of text in arrival order.
+class EventLog {
+public:
+    explicit EventLog(WindowEvents& events) {
+        QObject::connect(&events, &WindowEvents::windowCreated, [this](WindowElement e, int pid) {
+            lines.push_back("created " + hex(e.window) + " " + std::to_string(pid));
+        });
+        QObject::connect(&events, &WindowEvents::windowDestroyed, [this](WindowElement e) {
+            lines.push_back("destroyed " + hex(e.window));
+        });
+        QObject::connect(&events, &WindowEvents::windowDeminimized, [this](WindowElement e) {
+            lines.push_back("deminimized " + hex(e.window));
+        });
+        QObject::connect(&events, &WindowEvents::applicationLaunched,
+                         [this](int pid) { lines.push_back("launched " + std::to_string(pid)); });
+        QObject::connect(&events, &WindowEvents::applicationTerminated,
+                         [this](int pid) { lines.push_back("terminated " + std::to_string(pid)); });
+        QObject::connect(&events, &WindowEvents::activeSpaceChanged,
+                         [this] { lines.push_back("space"); });
+        QObject::connect(&events, &WindowEvents::displayConfigurationChanged,
+                         [this] { lines.push_back("displays"); });
+    }
+
+    bool has(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    // Index of `line`, or -1.
+    long indexOf(const std::string& line) const {
+        auto it = std::find(lines.begin(), lines.end(), line);
+        return it == lines.end() ? -1 : it - lines.begin();
+    }
+
+    std::vector<std::string> lines;
+};
+
+class X11WindowEventsTest : public desktop::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        events = X11WindowEvents::start(nullptr, ::getpid());
+        ASSERT_NE(events, nullptr);
+        log = std::make_unique<EventLog>(*events);
+    }
+
+    // Runs the Qt event loop until `line` has arrived.
+    bool waitForLine(const std::string& line, std::chrono::milliseconds deadline = 5s) {
+        return desktop::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return log->has(line);
+            },
+            deadline);
+    }
+
+    // Switches the desktop and waits until `target` has reported it: X delivers the events of one
+    // connection in order, so everything the server sent `target` before has been handled.
+    bool marker(EventLog& target) {
+        const auto spaces = [&] {
+            return std::count(target.lines.begin(), target.lines.end(), "space");
+        };
+        const auto before = spaces();
+        const auto current = desktop().property32(desktop().root(), "_NET_CURRENT_DESKTOP");
+        const std::uint32_t other = current && !current->empty() && (*current)[0] == 0 ? 1 : 0;
+        if (!desktop().run({"wmctrl", "-s", std::to_string(other)})) {
+            return false;
+        }
+        return desktop::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return spaces() > before;
+        });
+    }
+    std::unique_ptr<X11WindowEvents> events;
+    std::unique_ptr<EventLog> log;
+};
+
+TEST_F(X11WindowEventsTest, ReportsLaunchCreateDestroyAndTerminateOfAProcess) {
+    auto client = TestClient::start({"--title", "events", "--count", "2"});
+    ASSERT_TRUE(client);
+    const auto first = client->nextManagedWindow(desktop());
+    const auto second = client->nextManagedWindow(desktop());
+    ASSERT_TRUE(first && second);
+    const std::string pid = std::to_string(client->pid());
+
+    ASSERT_TRUE(waitForLine("created " + hex(*second) + " " + pid))
+        << ::testing::PrintToString(log->lines);
+    EXPECT_TRUE(log->has("created " + hex(*first) + " " + pid));
+    EXPECT_LT(log->indexOf("launched " + pid), log->indexOf("created " + hex(*first) + " " + pid))
+        << ::testing::PrintToString(log->lines);
+    EXPECT_EQ(std::count(log->lines.begin(), log->lines.end(), "launched " + pid), 1);
+
+    // One window closes: the process still has another, so it is not terminated.
+    ASSERT_TRUE(client->command("destroy " + hex(*first)));
+    ASSERT_TRUE(waitForLine("destroyed " + hex(*first)));
+
+    client->kill();
+    ASSERT_TRUE(waitForLine("terminated " + pid)) << ::testing::PrintToString(log->lines);
+    EXPECT_LT(log->indexOf("destroyed " + hex(*second)), log->indexOf("terminated " + pid));
+}
+
+TEST_F(X11WindowEventsTest, ProcessThatOutlivesItsLastWindowIsTerminatedWhenItEnds) {
+    auto client = TestClient::start({"--title", "lingering"});
+    ASSERT_TRUE(client);
+    const auto window = client->nextManagedWindow(desktop());
+    ASSERT_TRUE(window);
+    const std::string pid = std::to_string(client->pid());
+    ASSERT_TRUE(waitForLine("launched " + pid));
+
+    ASSERT_TRUE(client->command("destroy " + hex(*window)));
+    // The end of the process is checked as the window goes, so a wrong answer would be here now.
+    ASSERT_TRUE(waitForLine("destroyed " + hex(*window)));
+    EXPECT_FALSE(log->has("terminated " + pid)) << "the process is still running";
+
+    client->kill();
+    EXPECT_TRUE(waitForLine("terminated " + pid));
+}
+
+TEST_F(X11WindowEventsTest, WindowWithoutNetWmPidIsAttributedThroughXResource) {
+    auto client = TestClient::start({"--title", "anonymous", "--no-pid"});
+    ASSERT_TRUE(client);
+    const auto window = client->nextManagedWindow(desktop());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())))
+        << ::testing::PrintToString(log->lines);
+}
+
+TEST_F(X11WindowEventsTest, ReportsARestoreFromMinimisedButNotTheMinimising) {
+    auto client = TestClient::start({"--title", "restore me"});
+    ASSERT_TRUE(client);
+    const auto window = client->nextManagedWindow(desktop());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())));
+
+    ASSERT_TRUE(desktop().run({"xdotool", "windowminimize", std::to_string(*window)}));
+    ASSERT_TRUE(desktop::waitUntil([&] {
+        const auto state = desktop().property32(*window, "WM_STATE");
+        return state && !state->empty() && (*state)[0] == 3;
+    }));
+    ASSERT_TRUE(marker(*log));
+    EXPECT_THAT(log->lines, Not(Contains("deminimized " + hex(*window))));
+
+    // Back on the window's desktop (0), then activate it.
+    ASSERT_TRUE(marker(*log));
+    ASSERT_TRUE(desktop().run({"wmctrl", "-i", "-a", hex(*window)}));
+    EXPECT_TRUE(waitForLine("deminimized " + hex(*window))) << ::testing::PrintToString(log->lines);
+}
+
+TEST_F(X11WindowEventsTest, IgnoresTheWindowsOfItsOwnProcess) {
+    auto client = TestClient::start({"--title", "own"});
+    ASSERT_TRUE(client);
+    // A second source that takes the client for this program.
+    auto own = X11WindowEvents::start(nullptr, client->pid());
+    ASSERT_NE(own, nullptr);
+    EventLog ownLog(*own);
+    const auto window = client->nextManagedWindow(desktop());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())));
+    client->kill();
+    ASSERT_TRUE(waitForLine("destroyed " + hex(*window)));
+    ASSERT_TRUE(marker(ownLog));
+    EXPECT_THAT(ownLog.lines, ::testing::Each("space"));
+}
+
+TEST_F(X11WindowEventsTest, ReportsDesktopAndDisplayChanges) {
+    EXPECT_TRUE(marker(*log));
+    EXPECT_TRUE(marker(*log));
+
+    // Dropping and setting the primary output is a configuration change that leaves the
+    // geometry alone; the second command changes something whatever the state was.
+    for (const char* primary : {"--noprimary", "--primary"}) {
+        std::vector<std::string> command = {"xrandr"};
+        if (std::string(primary) == "--primary") {
+            command.insert(command.end(), {"--output", "screen"});
+        }
+        command.push_back(primary);
+        const auto xrandr = desktop().run(command);
+        ASSERT_TRUE(xrandr && xrandr->exitCode == 0) << (xrandr ? xrandr->output : "");
+    }
+    EXPECT_TRUE(waitForLine("displays"));
+}
+
+TEST(X11WindowEventsStartTest, NoSourceWithoutADisplay) {
+    EXPECT_EQ(X11WindowEvents::start(":987654", 1), nullptr);
+}
+
+TEST(ProcessHasEndedTest, TellsRunningEndedAndZombieProcesses) {
+    EXPECT_FALSE(processHasEnded(::getpid()));
+    EXPECT_FALSE(processHasEnded(0));
+    EXPECT_FALSE(processHasEnded(-5));
+
+    int toChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(toChild[1]);
+        char byte = 0;
+        // Exits as soon as the parent writes (or closes) the pipe.
+        [[maybe_unused]] auto n = ::read(toChild[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    EXPECT_FALSE(processHasEnded(child));
+    ::close(toChild[1]);
+    // Not yet reaped: a zombie counts as ended.
+    EXPECT_TRUE(desktop::waitUntil([&] { return processHasEnded(child); }));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(processHasEnded(child));
+}
+
+}  // namespace
+}  // namespace vormelo
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

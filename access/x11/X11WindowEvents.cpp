@@ -1,0 +1,327 @@
+#include "access/x11/X11WindowEvents.h"
+
+#include <signal.h>
+#include <xcb/randr.h>
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vormelo {
+
+using x11::XcbReply;
+
+namespace {
+
+// ICCCM 4.1.3.1: WM_STATE values.
+constexpr std::uint32_t wmStateNormal = 1;
+constexpr std::uint32_t wmStateIconic = 3;
+
+}  // namespace
+
+bool processHasEnded(std::int32_t pid) {
+    if (pid <= 0) {
+        return false;
+    }
+    if (::kill(pid, 0) != 0 && errno == ESRCH) {
+        return true;
+    }
+    // A zombie still answers kill(); its state letter (after the command's closing parenthesis
+    // in /proc/PID/stat) is Z.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::stringstream contents;
+    contents << stat.rdbuf();
+    const std::string text = contents.str();
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) {
+        return text.empty();  // the process went between the two checks
+    }
+    return text[close + 2] == 'Z' || text[close + 2] == 'X';
+}
+
+std::unique_ptr<X11WindowEvents> X11WindowEvents::start(const char* displayName,
+                                                        std::int32_t ownPID) {
+    auto connection = x11::XcbConnection::open(displayName);
+    if (!connection) {
+        return nullptr;
+    }
+    std::unique_ptr<X11WindowEvents> events(new X11WindowEvents(std::move(*connection), ownPID));
+    if (!events->setUp()) {
+        return nullptr;
+    }
+    return events;
+}
+
+X11WindowEvents::X11WindowEvents(x11::XcbConnection connection, std::int32_t ownPID)
+    : connection_(std::move(connection)), ownPID_(ownPID) {
+    exitPoll_.setInterval(exitPollInterval);
+    connect(&exitPoll_, &QTimer::timeout, this, [this] {
+        checkEndedProcesses();
+        deliver();
+    });
+}
+
+X11WindowEvents::~X11WindowEvents() = default;
+
+bool X11WindowEvents::setUp() {
+    xcb_connection_t* c = connection_.get();
+    const auto atoms = x11::internAtoms(c, {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",
+                                            "_NET_CURRENT_DESKTOP", "_NET_WM_PID", "WM_STATE"});
+    if (!atoms) {
+        return false;
+    }
+    atoms_ = {(*atoms)[0], (*atoms)[1], (*atoms)[2], (*atoms)[3], (*atoms)[4]};
+
+    const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (x11::errorCodeOf(c, xcb_change_window_attributes_checked(
+                                c, connection_.root(), XCB_CW_EVENT_MASK, &rootMask)) != 0) {
+        return false;
+    }
+
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (randr && randr->present) {
+        xcb_generic_error_t* rawError = nullptr;
+        XcbReply<xcb_randr_query_version_reply_t> version(
+            xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), &rawError));
+        XcbReply<xcb_generic_error_t> error(rawError);
+        const std::uint16_t mask = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
+        if (version && !error &&
+            x11::errorCodeOf(c, xcb_randr_select_input_checked(c, connection_.root(), mask)) == 0) {
+            randrEventBase_ = randr->first_event;
+        }
+    }
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
+    hasResourceExtension_ = resource && resource->present;
+
+    clientListChanged(false);
+
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &X11WindowEvents::readEvents);
+    // Events that arrived while the replies above were read wait in xcb's queue, not the socket.
+    QTimer::singleShot(0, this, &X11WindowEvents::readEvents);
+    return true;
+}
+
+void X11WindowEvents::readEvents() {
+    xcb_connection_t* c = connection_.get();
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
+        XcbReply<xcb_generic_event_t> event(raw);
+        handle(event.get());
+    }
+    if (displaysChanged_) {
+        displaysChanged_ = false;
+        pending_.push_back([this] { emit displayConfigurationChanged(); });
+    }
+    if (connection_.broken() && notifier_->isEnabled()) {
+        notifier_->setEnabled(false);
+        exitPoll_.stop();
+        pending_.push_back([this] { emit connectionLost(); });
+    }
+    deliver();
+}
+
+void X11WindowEvents::deliver() {
+    std::vector<std::function<void()>> ready;
+    ready.swap(pending_);
+    for (const auto& emitOne : ready) {
+        emitOne();
+    }
+}
+
+void X11WindowEvents::handle(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == 0) {
+        return;  // the error of an unchecked request: nothing here depends on one
+    }
+    if (randrEventBase_ && (type == *randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                            type == *randrEventBase_ + XCB_RANDR_NOTIFY)) {
+        displaysChanged_ = true;
+        return;
+    }
+    if (type != XCB_PROPERTY_NOTIFY) {
+        return;
+    }
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window == connection_.root()) {
+        if (notify->atom == atoms_.clientList) {
+            clientListChanged(true);
+        } else if (notify->atom == atoms_.currentDesktop) {
+            pending_.push_back([this] { emit activeSpaceChanged(); });
+        } else if (notify->atom == atoms_.activeWindow) {
+            pending_.push_back([this] { emit activeWindowChanged(); });
+        }
+    } else if (notify->atom == atoms_.wmState) {
+        wmStateChanged(notify->window);
+    }
+}
+
+void X11WindowEvents::clientListChanged(bool announce) {
+    xcb_connection_t* c = connection_.get();
+    // A missing list (the window manager went) counts as empty.
+    const std::vector<std::uint32_t> listed =
+        x11::collectCardinals(c,
+                              x11::requestProperty(c, connection_.root(), atoms_.clientList, 65536),
+                              XCB_ATOM_WINDOW)
+            .value_or(std::vector<std::uint32_t>{});
+    const std::set<xcb_window_t> current(listed.begin(), listed.end());
+
+    std::vector<xcb_window_t> gone;
+    for (const auto& [window, client] : clients_) {
+        if (!current.contains(window)) {
+            gone.push_back(window);
+        }
+    }
+    for (xcb_window_t window : gone) {
+        removeClient(window);
+    }
+
+    std::vector<xcb_window_t> added;
+    for (std::uint32_t window : listed) {  // in the list's (mapping) order
+        if (!clients_.contains(window)) {
+            added.push_back(window);
+        }
+    }
+    addClients(added, announce);
+}
+
+void X11WindowEvents::addClients(const std::vector<xcb_window_t>& windows, bool announce) {
+    xcb_connection_t* c = connection_.get();
+    struct Requests {
+        xcb_window_t window;
+        xcb_void_cookie_t select;
+        xcb_get_property_cookie_t pid;
+        xcb_get_property_cookie_t state;
+        std::optional<xcb_res_query_client_ids_cookie_t> clientPID;
+    };
+    // Every request of every new window is sent before the first reply is read. The selection
+    // comes first, so that no WM_STATE change after the read is missed.
+    std::vector<Requests> requests;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    for (xcb_window_t window : windows) {
+        Requests r{window,
+                   xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask),
+                   x11::requestProperty(c, window, atoms_.wmPID, 1),
+                   x11::requestProperty(c, window, atoms_.wmState, 2), std::nullopt};
+        if (hasResourceExtension_) {
+            xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            r.clientPID = xcb_res_query_client_ids(c, 1, &spec);
+        }
+        requests.push_back(r);
+    }
+
+    for (const Requests& r : requests) {
+        const bool selected = x11::errorCodeOf(c, r.select) == 0;
+        const auto pidValues = x11::collectCardinals(c, r.pid, XCB_ATOM_CARDINAL);
+        const auto stateValues = x11::collectCardinals(c, r.state, atoms_.wmState);
+        std::int32_t resourcePID = 0;
+        if (r.clientPID) {
+            xcb_generic_error_t* rawError = nullptr;
+            XcbReply<xcb_res_query_client_ids_reply_t> reply(
+                xcb_res_query_client_ids_reply(c, *r.clientPID, &rawError));
+            XcbReply<xcb_generic_error_t> error(rawError);
+            if (reply && !error) {
+                for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0;
+                     xcb_res_client_id_value_next(&it)) {
+                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                        xcb_res_client_id_value_value_length(it.data) >= 1) {
+                        resourcePID =
+                            static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
+                    }
+                }
+            }
+        }
+        if (!selected) {
+            continue;  // gone already; it leaves the list with the next change
+        }
+
+        Client client;
+        if (pidValues && !pidValues->empty() && (*pidValues)[0] > 0 &&
+            (*pidValues)[0] <= 0x7fffffff) {
+            client.pid = static_cast<std::int32_t>((*pidValues)[0]);
+        } else {
+            client.pid = resourcePID;
+        }
+        client.own = client.pid == ownPID_;
+        if (stateValues && !stateValues->empty()) {
+            client.wmState = (*stateValues)[0];
+        }
+        clients_[r.window] = client;
+        if (client.own) {
+            continue;
+        }
+        windowlessPIDs_.erase(client.pid);
+        if (client.pid > 0 && !announcedPIDs_.contains(client.pid)) {
+            announcedPIDs_.insert(client.pid);
+            if (announce) {
+                pending_.push_back([this, pid = client.pid] { emit applicationLaunched(pid); });
+            }
+        }
+        if (announce) {
+            pending_.push_back([this, element = WindowElement{r.window}, pid = client.pid] {
+                emit windowCreated(element, pid);
+            });
+        }
+    }
+}
+
+void X11WindowEvents::removeClient(xcb_window_t window) {
+    const Client client = clients_[window];
+    clients_.erase(window);
+    if (client.own) {
+        return;
+    }
+    pending_.push_back([this, element = WindowElement{window}] { emit windowDestroyed(element); });
+    if (client.pid <= 0) {
+        return;
+    }
+    const bool hasOtherWindow = std::any_of(clients_.begin(), clients_.end(), [&](const auto& e) {
+        return e.second.pid == client.pid;
+    });
+    if (!hasOtherWindow) {
+        windowlessPIDs_.insert(client.pid);
+        checkEndedProcesses();
+    }
+}
+
+void X11WindowEvents::checkEndedProcesses() {
+    for (auto it = windowlessPIDs_.begin(); it != windowlessPIDs_.end();) {
+        if (processHasEnded(*it)) {
+            announcedPIDs_.erase(*it);
+            pending_.push_back([this, pid = *it] { emit applicationTerminated(pid); });
+            it = windowlessPIDs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (windowlessPIDs_.empty()) {
+        exitPoll_.stop();
+    } else if (!exitPoll_.isActive()) {
+        exitPoll_.start();
+    }
+}
+
+void X11WindowEvents::wmStateChanged(xcb_window_t window) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) {
+        return;
+    }
+    xcb_connection_t* c = connection_.get();
+    const auto values = x11::collectCardinals(c, x11::requestProperty(c, window, atoms_.wmState, 2),
+                                              atoms_.wmState);
+    // A deleted WM_STATE means Withdrawn (ICCCM 4.1.3.1).
+    const std::optional<std::uint32_t> state =
+        values && !values->empty() ? std::optional((*values)[0]) : std::nullopt;
+    const std::optional<std::uint32_t> previous = it->second.wmState;
+    it->second.wmState = state;
+    if (!it->second.own && previous == wmStateIconic && state == wmStateNormal) {
+        pending_.push_back(
+            [this, element = WindowElement{window}] { emit windowDeminimized(element); });
+    }
+}
+
+}  // namespace vormelo
