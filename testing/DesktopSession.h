@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/WaitFor.h"
 
 namespace vormelo::desktop {
 
@@ -83,10 +84,12 @@ public:
     // A round trip: every request sent before has been handled by the server.
     void sync() const;
 
-    bool waitForClient(xcb_window_t window, std::chrono::milliseconds deadline = 5s) const;
-    bool waitForClientGone(xcb_window_t window, std::chrono::milliseconds deadline = 5s) const;
-    std::optional<xcb_window_t> waitForNewClient(const std::vector<xcb_window_t>& before,
-                                                 std::chrono::milliseconds deadline = 5s) const;
+    bool waitForClient(xcb_window_t window, std::chrono::milliseconds deadline = defaultWait) const;
+    bool waitForClientGone(xcb_window_t window,
+                           std::chrono::milliseconds deadline = defaultWait) const;
+    std::optional<xcb_window_t> waitForNewClient(
+        const std::vector<xcb_window_t>& before,
+        std::chrono::milliseconds deadline = defaultWait) const;
 
     std::optional<CommandResult> run(const std::vector<std::string>& argv) const;
     std::optional<ChildProcess> spawn(const std::vector<std::string>& argv) const;

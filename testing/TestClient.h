@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/WaitFor.h"
 
 namespace vormelo::desktop {
 
