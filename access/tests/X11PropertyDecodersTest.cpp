@@ -242,8 +242,3 @@ TEST(X11PropertyDecodersTest, DesktopEntriesNameVisibleApplications) {
 
 }  // namespace
 }  // namespace vormelo::x11
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
