@@ -1,0 +1,139 @@
+#include "access/x11/X11ScanAssembly.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vormelo::x11 {
+
+namespace {
+
+bool countsAsFrame(const std::optional<Rect>& frame) {
+    return frame && std::isfinite(frame->x) && std::isfinite(frame->y) &&
+           std::isfinite(frame->width) && std::isfinite(frame->height) &&
+           frame->width > smallestScannedWidth && frame->height > smallestScannedHeight;
+}
+
+// The window step: one window of `application`, with its previous snapshot if it is a known one.
+void scanWindow(const ScanApplication& application, WindowElement element,
+                const WindowSnapshot* previous, const std::map<WindowElement, WindowFacts>& facts,
+                ScanResult& result) {
+    const auto found = facts.find(element);
+    WindowFacts unread;
+    unread.late = true;
+    unread.titleLate = true;
+    const WindowFacts& read = found != facts.end() ? found->second : unread;
+
+    const auto frame = countsAsFrame(read.frame) ? read.frame : std::nullopt;
+    std::string title = read.title.value_or(previous ? previous->title : std::string());
+    const Size minimumSize = read.minimumSize.value_or(previous ? previous->minimumSize : Size{});
+    const bool fullScreen = read.fullScreen.value_or(previous ? previous->fullScreen : false);
+
+    if (read.invalid) {
+        result.invalidElements.push_back(element);
+        return;
+    }
+    if (read.late) {
+        result.failedPIDs.insert(application.pid);
+    }
+    if (previous == nullptr && read.titleLate) {
+        return;
+    }
+    if (!read.minimized) {
+        result.failedPIDs.insert(application.pid);
+        return;
+    }
+    Rect chosenFrame;
+    if (frame) {
+        chosenFrame = *frame;
+    } else if (previous != nullptr) {
+        chosenFrame = previous->frame;
+    } else {
+        result.failedPIDs.insert(application.pid);
+        return;
+    }
+    if (previous == nullptr && !(read.standard && read.minimizable)) {
+        return;
+    }
+    WindowSnapshot snapshot;
+    snapshot.element = element;
+    snapshot.pid = application.pid;
+    snapshot.appName = application.appName;
+    snapshot.bundleID = application.bundleID;
+    snapshot.launchDate = application.launchDate;
+    snapshot.title = std::move(title);
+    snapshot.frame = chosenFrame;
+    snapshot.minimumSize = minimumSize;
+    snapshot.minimized = *read.minimized;
+    snapshot.fullScreen = fullScreen;
+    snapshot.canResize = read.resizable && read.movable;
+    if (snapshot.minimized && previous != nullptr) {
+        snapshot.canResize = previous->canResize;
+    }
+    result.windows.push_back(std::move(snapshot));
+}
+
+}  // namespace
+
+ScanResult assembleScan(const std::vector<ScanApplication>& applications,
+                        const std::vector<WindowSnapshot>& known,
+                        const std::map<WindowElement, WindowFacts>& facts, bool authorizedAfter) {
+    ScanResult result;
+    std::set<std::int32_t> read;
+    for (const auto& application : applications) {
+        // Known snapshots of this process identifier: this process's own, or those of an earlier
+        // process that had the same identifier (a different launch date).
+        std::vector<const WindowSnapshot*> matching;
+        for (const auto& snapshot : known) {
+            if (snapshot.pid != application.pid) {
+                continue;
+            }
+            if (snapshot.launchDate && application.launchDate &&
+                *snapshot.launchDate == *application.launchDate) {
+                matching.push_back(&snapshot);
+            } else if (!snapshot.launchDate && !application.launchDate) {
+                if (application.pseudo) {
+                    matching.push_back(&snapshot);
+                }
+            } else {
+                result.invalidElements.push_back(snapshot.element);
+            }
+        }
+        if (application.gone) {
+            for (const auto* snapshot : matching) {
+                result.invalidElements.push_back(snapshot->element);
+            }
+            continue;
+        }
+        std::vector<WindowElement> elements;
+        if (application.windowListRead) {
+            read.insert(application.pid);
+            elements = application.windows;
+        } else {
+            result.failedPIDs.insert(application.pid);
+        }
+        // Windows that left the list are read again, so that they come back invalid or found.
+        for (const auto* snapshot : matching) {
+            if (std::find(elements.begin(), elements.end(), snapshot->element) == elements.end()) {
+                elements.push_back(snapshot->element);
+            }
+        }
+        for (const auto element : elements) {
+            const auto previous =
+                std::find_if(matching.begin(), matching.end(),
+                             [&](const auto* s) { return s->element == element; });
+            scanWindow(application, element, previous != matching.end() ? *previous : nullptr,
+                       facts, result);
+        }
+    }
+    if (authorizedAfter) {
+        for (const auto pid : read) {
+            if (!result.failedPIDs.contains(pid)) {
+                result.successfulPIDs.insert(pid);
+            }
+        }
+    }
+    result.authorized = authorizedAfter;
+    return result;
+}
+
+}  // namespace vormelo::x11

@@ -1,0 +1,171 @@
+#include "access/x11/X11WindowReads.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vormelo::x11 {
+
+namespace {
+
+// Enough 32-bit words for the longest title kept, and a NUL.
+constexpr std::uint32_t titleWords = maximumTextBytes / 4 + 1;
+
+bool contains(const std::vector<std::uint32_t>& list, std::uint32_t value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::optional<std::string> nonEmptyText(std::optional<std::string> text) {
+    if (text && text->empty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace
+
+PropertyBytes propertyBytes(const RawReply& reply) {
+    if (!reply.received()) {
+        return {};
+    }
+    auto* property = reply.as<xcb_get_property_reply_t>();
+    const auto length = xcb_get_property_value_length(property);
+    return {property->type, property->format,
+            std::string_view(static_cast<const char*>(xcb_get_property_value(property)),
+                             static_cast<std::size_t>(std::max(length, 0))),
+            property->bytes_after};
+}
+
+std::optional<std::vector<std::uint32_t>> atomList(const RawReply& reply) {
+    if (!reply.received()) {
+        return std::nullopt;
+    }
+    const auto bytes = propertyBytes(reply);
+    if (!bytes.exists()) {
+        return std::vector<std::uint32_t>{};
+    }
+    return decodeCardinals(bytes, XCB_ATOM_ATOM);
+}
+
+WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_t window) {
+    const auto& atoms = connection.atoms();
+    xcb_connection_t* c = connection.raw();
+    WindowRequests requests;
+    requests.window_ = window;
+    auto& r = requests.replies_;
+    r[pid] = connection.getProperty(window, atoms.netWmPid, 1);
+    r[wmState] = connection.getProperty(window, atoms.wmState, 2);
+    r[netWmState] = connection.getProperty(window, atoms.netWmState, 64);
+    r[windowType] = connection.getProperty(window, atoms.netWmWindowType, 32);
+    r[transientFor] = connection.getProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, 1);
+    r[allowedActions] = connection.getProperty(window, atoms.netWmAllowedActions, 64);
+    r[frameExtents] = connection.getProperty(window, atoms.netFrameExtents, 4);
+    r[normalHints] = connection.getProperty(window, XCB_ATOM_WM_NORMAL_HINTS, 18);
+    r[netWmName] = connection.getProperty(window, atoms.netWmName, titleWords);
+    r[wmName] = connection.getProperty(window, XCB_ATOM_WM_NAME, titleWords);
+    r[wmClass] = connection.getProperty(window, XCB_ATOM_WM_CLASS, 256);
+    r[gtkApplicationId] = connection.getProperty(window, atoms.gtkApplicationId, 256);
+    r[kdeDesktopFile] = connection.getProperty(window, atoms.kdeNetWmDesktopFile, 256);
+    r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
+    r[position] =
+        PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
+    return requests;
+}
+
+WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollector& collector) {
+    const auto& atoms = connection.atoms();
+    WindowFacts facts;
+    facts.window = window_;
+    std::array<RawReply, fieldCount> raw;
+    for (std::size_t i = 0; i < fieldCount; ++i) {
+        raw[i] = collector.take(replies_[i]);
+        if (raw[i].windowGone()) {
+            facts.invalid = true;
+        }
+        if (raw[i].status == ReplyStatus::late || raw[i].status == ReplyStatus::lost) {
+            facts.late = true;
+            if (i == netWmName || i == wmName) {
+                facts.titleLate = true;
+            }
+        }
+    }
+
+    if (const auto value = decodeCardinal(propertyBytes(raw[pid]), XCB_ATOM_CARDINAL);
+        value && *value >= 1 && *value <= std::numeric_limits<std::int32_t>::max()) {
+        facts.pid = static_cast<std::int32_t>(*value);
+    }
+
+    // Minimised: ICCCM WM_STATE Iconic, or EWMH _NET_WM_STATE_HIDDEN.
+    const auto states = atomList(raw[netWmState]);
+    facts.wmState = decodeWmState(propertyBytes(raw[wmState]), atoms.wmState);
+    const bool hidden = states && contains(*states, atoms.netWmStateHidden);
+    if (facts.wmState) {
+        facts.minimized = *facts.wmState == WmState::iconic || hidden;
+    } else if (states) {
+        facts.minimized = hidden;
+    }
+    if (states) {
+        facts.fullScreen = contains(*states, atoms.netWmStateFullscreen);
+        facts.maximized = contains(*states, atoms.netWmStateMaximizedVert) ||
+                          contains(*states, atoms.netWmStateMaximizedHorz);
+    }
+
+    // EWMH: the first listed type is the preferred one; a transient window without a type is a
+    // dialog.
+    const auto types = atomList(raw[windowType]).value_or(std::vector<std::uint32_t>{});
+    const auto transient = decodeCardinal(propertyBytes(raw[transientFor]), XCB_ATOM_WINDOW);
+    facts.standard = (types.empty() || types.front() == atoms.netWmWindowTypeNormal) &&
+                     (!transient || *transient == XCB_NONE);
+
+    const auto hintsBytes = propertyBytes(raw[normalHints]);
+    const auto hints = hintsBytes.exists() ? decodeSizeHints(hintsBytes, XCB_ATOM_WM_SIZE_HINTS)
+                                           : std::optional<SizeHints>(SizeHints{});
+    const auto actions = atomList(raw[allowedActions]);
+    const bool publishesActions = actions && !actions->empty();
+    const auto allows = [&](xcb_atom_t action) {
+        return !publishesActions || contains(*actions, action);
+    };
+    facts.minimizable = allows(atoms.netWmActionMinimize);
+    facts.movable = allows(atoms.netWmActionMove);
+    facts.resizable = allows(atoms.netWmActionResize) && !(hints && hints->fixedSize());
+
+    facts.extents = decodeFrameExtents(propertyBytes(raw[frameExtents]), XCB_ATOM_CARDINAL)
+                        .value_or(FrameExtents{});
+    const auto& extents = facts.extents;
+    if (raw[geometry].received() && raw[position].received()) {
+        const auto* size = raw[geometry].as<xcb_get_geometry_reply_t>();
+        const auto* origin = raw[position].as<xcb_translate_coordinates_reply_t>();
+        facts.frame = Rect{origin->dst_x - extents.left, origin->dst_y - extents.top,
+                           size->width + extents.left + extents.right,
+                           size->height + extents.top + extents.bottom};
+    }
+    if (hints && raw[normalHints].received()) {
+        const auto smallest = hints->smallestSize().value_or(Size{});
+        facts.minimumSize = Size{smallest.width + extents.left + extents.right,
+                                 smallest.height + extents.top + extents.bottom};
+    }
+
+    // Title: _NET_WM_NAME (UTF-8), else the ICCCM WM_NAME. Both absent is an empty title.
+    const auto netName =
+        nonEmptyText(decodeUtf8Text(propertyBytes(raw[netWmName]), atoms.utf8String));
+    const auto legacyBytes = propertyBytes(raw[wmName]);
+    const auto legacyName =
+        decodeText(legacyBytes, XCB_ATOM_STRING, atoms.utf8String, atoms.compoundText);
+    if (netName) {
+        facts.title = netName;
+    } else if (legacyName) {
+        facts.title = legacyName;
+    } else if (raw[wmName].received() && !legacyBytes.exists()) {
+        facts.title = std::string();
+    }
+
+    facts.wmClass = decodeWmClass(propertyBytes(raw[wmClass]), XCB_ATOM_STRING);
+    facts.applicationId =
+        nonEmptyText(decodeUtf8Text(propertyBytes(raw[gtkApplicationId]), atoms.utf8String));
+    if (!facts.applicationId) {
+        facts.applicationId =
+            nonEmptyText(decodeUtf8Text(propertyBytes(raw[kdeDesktopFile]), atoms.utf8String));
+    }
+    return facts;
+}
+
+}  // namespace vormelo::x11

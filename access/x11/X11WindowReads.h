@@ -1,0 +1,80 @@
+#pragma once
+
+// Reading everything window access needs to know about one window, in a form that lets a scan
+// send the requests of all its windows before it reads the first reply.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "access/x11/X11Connection.h"
+#include "access/x11/X11PropertyDecoders.h"
+#include "core/Geometry.h"
+
+namespace vormelo::x11 {
+
+// What one window's replies said. Optional fields are absent when the reply was late, failed, or
+// held a value that does not decode.
+struct WindowFacts {
+    xcb_window_t window = 0;
+    bool invalid = false;    // a request failed with BadWindow: the window is gone
+    bool late = false;       // some reply did not come in time
+    bool titleLate = false;  // the title's reply did not come in time
+
+    std::optional<std::int32_t> pid;  // _NET_WM_PID
+    std::optional<WmState> wmState;
+    std::optional<bool> minimized;   // WM_STATE Iconic or _NET_WM_STATE_HIDDEN
+    std::optional<bool> fullScreen;  // _NET_WM_STATE_FULLSCREEN
+    bool maximized = false;          // either _NET_WM_STATE_MAXIMIZED_*
+    bool standard = true;            // no window type or _NET_WM_WINDOW_TYPE_NORMAL, not transient
+    bool minimizable = true;         // _NET_WM_ALLOWED_ACTIONS (all assumed when not published)
+    bool resizable = true;  // the window manager allows it and the hints do not fix the size
+    bool movable = true;
+    std::optional<Rect> frame;  // outer frame, decorations included; no size threshold
+    FrameExtents extents;       // zero when not published
+    std::optional<std::string> title;
+    std::optional<Size> minimumSize;  // smallest client size plus the decorations
+    std::optional<WmClass> wmClass;
+    std::optional<std::string> applicationId;  // _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE
+};
+
+// The requests for one window, sent but not yet answered.
+class WindowRequests {
+public:
+    enum Field : std::size_t {
+        pid,
+        wmState,
+        netWmState,
+        windowType,
+        transientFor,
+        allowedActions,
+        frameExtents,
+        normalHints,
+        netWmName,
+        wmName,
+        wmClass,
+        gtkApplicationId,
+        kdeDesktopFile,
+        geometry,
+        position,
+        fieldCount
+    };
+
+    // Sends every request for `window`.
+    static WindowRequests send(const X11Connection& connection, xcb_window_t window);
+    // Collects the replies (with the collector's deadlines) and decodes them.
+    WindowFacts collect(const X11Connection& connection, ReplyCollector& collector);
+
+private:
+    xcb_window_t window_ = 0;
+    std::array<PendingReply, fieldCount> replies_;
+};
+
+// A property reply's bytes, for the decoders; type None when the reply holds none.
+PropertyBytes propertyBytes(const RawReply& reply);
+// The atoms of an ATOM-list property; an absent property is an empty list, a malformed one is
+// nothing.
+std::optional<std::vector<std::uint32_t>> atomList(const RawReply& reply);
+
+}  // namespace vormelo::x11
