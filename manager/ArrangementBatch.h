@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "access/AccessibilityClient.h"
+#include "manager/ArrangementPlanner.h"
+#include "manager/MinimizeOwnership.h"
+
+namespace vormelo {
+
+// The clock of the bounded waits in a batch; tests replace it so that waiting costs nothing.
+struct BatchClock {
+    std::function<std::chrono::steady_clock::time_point()> now = [] {
+        return std::chrono::steady_clock::now();
+    };
+    std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+    };
+};
+
+struct MinimizeOutcome {
+    Identifier id;
+    bool minimize = false;  // false: a restore
+    AXError error = AXError::success;
+    bool operator==(const MinimizeOutcome&) const = default;
+};
+
+struct FullScreenExit {
+    Identifier id;
+    bool canResize = false;
+    bool operator==(const FullScreenExit&) const = default;
+};
+
+struct BatchResult {
+    std::vector<FullScreenExit> exits;
+    std::vector<MinimizeOutcome> outcomes;
+    std::vector<std::string> messages;
+};
+
+// Carries out a plan through window access, on the accessibility queue: leave full screen, then
+// minimise and restore, then set frames. Every problem becomes a message line; none stops the
+// batch. Only windows in `ownership` are restored, and `ownership` follows every success.
+BatchResult runArrangementBatch(AccessibilityClient& client,
+                                const std::map<Identifier, WindowSnapshot>& handles,
+                                MinimizeOwnership& ownership, const ArrangementPlan& plan,
+                                const BatchClock& clock = {});
+
+}  // namespace vormelo

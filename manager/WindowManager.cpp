@@ -1,0 +1,283 @@
+#include "manager/WindowManager.h"
+
+#include "access/GlobalShortcuts.h"
+#include "access/WindowEvents.h"
+#include "core/NumberGuard.h"
+
+namespace vormelo {
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto rescanInterval = 2000ms;
+
+std::filesystem::path resolveLocation(const std::optional<std::filesystem::path>& given) {
+    if (given)
+        return *given;
+    return StateStore::defaultLocation().value_or(std::filesystem::path("vormelo") /
+                                                  "settings.json");
+}
+
+}  // namespace
+
+WindowManager::WindowManager(WindowManagerEnvironment environment,
+                             std::optional<std::filesystem::path> storeURL, QObject* parent)
+    : QObject(parent), env_(std::move(environment)), store_(resolveLocation(storeURL)) {
+    isTrusted_ = env_.client.isTrusted();
+    auto loaded = store_.load();
+    if (loaded) {
+        state_ = std::move(loaded).value();
+    } else {
+        savingEnabled_ = false;
+        message_ = "Saved settings could not be read. The original file is preserved at " +
+                   store_.url().string() +
+                   ". Changes will not be saved until that file is repaired or moved.";
+    }
+    unresolvedSavedWindows_ = state_.windows;
+}
+
+WindowManager::~WindowManager() {
+    *alive_ = false;
+}
+
+// --- Observable properties -------------------------------------------------------------------
+
+void WindowManager::setState(PersistentState state) {
+    if (state == state_)
+        return;
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+void WindowManager::setWindows(std::vector<ManagedWindow> windows) {
+    if (windows == windows_)
+        return;
+    windows_ = std::move(windows);
+    emit windowsChanged();
+}
+
+void WindowManager::setTrusted(bool trusted) {
+    if (trusted == isTrusted_)
+        return;
+    isTrusted_ = trusted;
+    emit isTrustedChanged();
+}
+
+void WindowManager::setPaused(bool paused) {
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    emit pausedChanged();
+}
+
+void WindowManager::setMessage(std::string message) {
+    message_ = std::move(message);
+    emit messageChanged();
+}
+
+void WindowManager::clearMessage() {
+    if (!message_)
+        return;
+    message_.reset();
+    emit messageChanged();
+}
+
+void WindowManager::setBusy(bool busy) {
+    if (busy == isBusy_)
+        return;
+    isBusy_ = busy;
+    emit isBusyChanged();
+}
+
+void WindowManager::arrangementChanged() {
+    if (onArrangementChanged)
+        onArrangementChanged();
+}
+
+void WindowManager::onMainThread(std::function<void()> work) {
+    std::weak_ptr<bool> alive = alive_;
+    env_.mainThread.post([alive, work = std::move(work)] {
+        if (auto token = alive.lock(); token && *token)
+            work();
+    });
+}
+
+// --- Lifecycle -------------------------------------------------------------------------------
+
+void WindowManager::start() {
+    if (monitoring_)
+        return;
+    monitoring_ = true;
+    registerShortcuts();
+    connectEvents();
+    refreshWindows();
+    timer_ = env_.timers.scheduleRepeating(rescanInterval, [this] { refreshWindows(); });
+}
+
+void WindowManager::connectEvents() {
+    if (env_.events == nullptr)
+        return;
+    // Each handler defers its work to a step of its own on the main thread.
+    auto later = [this](auto work) { return [this, work] { onMainThread(work); }; };
+    auto* events = env_.events;
+    connections_.push_back(connect(events, &WindowEvents::activeSpaceChanged, this,
+                                   later([this] { refreshWindows(); })));
+    connections_.push_back(connect(
+        events, &WindowEvents::applicationLaunched, this,
+        [this](std::int32_t pid) { onMainThread([this, pid] { applicationLaunched(pid); }); }));
+    connections_.push_back(connect(
+        events, &WindowEvents::applicationTerminated, this,
+        [this](std::int32_t pid) { onMainThread([this, pid] { applicationTerminated(pid); }); }));
+    connections_.push_back(
+        connect(events, &WindowEvents::displayConfigurationChanged, this, later([this] {
+                    pendingArrangement_ = true;
+                    refreshWindows();
+                })));
+    connections_.push_back(connect(events, &WindowEvents::windowCreated, this,
+                                   [this](WindowElement element, std::int32_t pid) {
+                                       onMainThread(
+                                           [this, element, pid] { windowCreated(element, pid); });
+                                   }));
+    connections_.push_back(
+        connect(events, &WindowEvents::windowDestroyed, this, [this](WindowElement element) {
+            onMainThread([this, element] { windowDestroyed(element); });
+        }));
+    connections_.push_back(
+        connect(events, &WindowEvents::windowDeminimized, this, [this](WindowElement element) {
+            onMainThread([this, element] { windowDeminimized(element); });
+        }));
+}
+
+void WindowManager::disconnectEvents() {
+    for (auto& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+}
+
+void WindowManager::applicationLaunched(std::int32_t pid) {
+    if (pid <= 0 || pid == env_.ownPID)
+        return;
+    applicationsWithWindowAccess_.erase(pid);
+    newApplications_.insert(pid);
+    refreshWindows();
+}
+
+void WindowManager::applicationTerminated(std::int32_t pid) {
+    if (pid <= 0)
+        return;
+    applicationsWithWindowAccess_.erase(pid);
+    newApplications_.erase(pid);
+    // Created windows carry no owner here; a scan drops those that are gone.
+    refreshWindows();
+}
+
+void WindowManager::windowCreated(WindowElement element, std::int32_t) {
+    if (std::find(createdWindows_.begin(), createdWindows_.end(), element) ==
+        createdWindows_.end()) {
+        createdWindows_.push_back(element);
+    }
+    refreshWindows();
+}
+
+void WindowManager::windowDestroyed(WindowElement element) {
+    std::erase(createdWindows_, element);
+    refreshWindows();
+}
+
+void WindowManager::windowDeminimized(WindowElement element) {
+    const auto id = windowID(element);
+    const ManagedWindow* window = id ? findWindow(*id) : nullptr;
+    if (window != nullptr) {
+        // A window we hid that belongs on screen is back: it needs its place.
+        if (window->isMinimizedByManager && window->projectID == state_.activeProjectID)
+            pendingArrangement_ = true;
+        auto windows = windows_;
+        for (auto& w : windows) {
+            if (w.id == *id) {
+                w.isMinimizedByManager = false;
+                w.isMinimized = false;
+            }
+        }
+        ownership_->remove(*id);
+        setWindows(std::move(windows));
+        persist();
+    }
+    refreshWindows();
+}
+
+void WindowManager::togglePause() {
+    cancelProjectActivation();
+    setPaused(!paused_);
+    if (paused_) {
+        restoreAll();
+    } else {
+        arrangeNow();
+    }
+    arrangementChanged();
+}
+
+void WindowManager::updateSettings(const AppSettings& settings) {
+    auto state = state_;
+    state.settings = settings;
+    state.settings.gap = guardedGap(settings.gap);
+    setState(std::move(state));
+    persist();
+    arrangeNow();
+}
+
+void WindowManager::openAccessibilitySettings() {
+    emit accessibilityHelpRequested();
+}
+
+std::optional<Project> WindowManager::activeProject() const {
+    const auto* project = findActiveProject();
+    return project ? std::optional<Project>(*project) : std::nullopt;
+}
+
+const Project* WindowManager::findActiveProject() const {
+    if (!state_.activeProjectID)
+        return nullptr;
+    for (const auto& project : state_.projects) {
+        if (project.id == *state_.activeProjectID)
+            return &project;
+    }
+    return nullptr;
+}
+
+bool WindowManager::hasProject(const Identifier& id) const {
+    return state_.hasProject(id);
+}
+
+ManagedWindow* WindowManager::findWindow(const Identifier& id) {
+    for (auto& window : windows_) {
+        if (window.id == id)
+            return &window;
+    }
+    return nullptr;
+}
+
+std::vector<Display> WindowManager::currentDisplays() const {
+    return env_.displays.displays();
+}
+
+void WindowManager::shutdown() {
+    cancelProjectActivation();
+    monitoring_ = false;
+    if (timer_) {
+        env_.timers.cancel(*timer_);
+        timer_.reset();
+    }
+    pendingArrangement_ = false;
+    setPaused(true);
+    std::vector<Identifier> all;
+    for (const auto& [id, handle] : handles_)
+        all.push_back(id);
+    restore(all);
+    disconnectEvents();
+    if (env_.shortcuts != nullptr) {
+        env_.shortcuts->unregisterShortcuts();
+        disconnect(env_.shortcuts, nullptr, this, nullptr);
+    }
+}
+
+}  // namespace vormelo

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "access/AccessibilityClient.h"
+#include "access/MainThreadScheduler.h"
+#include "core/ManagedWindow.h"
+#include "core/PersistentState.h"
+#include "core/StateStore.h"
+#include "manager/ArrangementBatch.h"
+#include "manager/Display.h"
+#include "manager/MinimizeOwnership.h"
+#include "manager/TaskQueues.h"
+
+namespace vormelo {
+
+class GlobalShortcuts;
+class WindowEvents;
+
+// The selection in force before a project switch began, kept so the switch can be undone.
+struct SpaceTransition {
+    Identifier token;
+    std::optional<Identifier> project;
+    std::optional<Identifier> previousProject;
+    bool managesUnassigned = false;
+};
+
+// What the window manager works with. The references must outlive the manager.
+struct WindowManagerEnvironment {
+    AccessibilityClient& client;
+    SerialQueue& queue;           // "local.vormelo.accessibility"
+    MainThread& mainThread;       // where queued work reports back
+    MainThreadScheduler& timers;  // the rescan timer
+    DisplaySource& displays;
+    WindowEvents* events = nullptr;        // change notifications; none in some tests
+    GlobalShortcuts* shortcuts = nullptr;  // Control + Alt + 1-3; none in some tests
+    // Whether a process exists (kill with signal 0 does not fail with ESRCH).
+    std::function<bool(std::int32_t)> processExists;
+    std::int32_t ownPID = 0;
+    BatchClock batchClock{};
+};
+
+// The central controller: it owns the live state and the tracked windows, scans, arranges,
+// switches projects, edits and saves. Every member is used on the main thread; window access runs
+// on the serial queue and reports back through the main thread.
+class WindowManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isTrusted READ isTrusted NOTIFY isTrustedChanged)
+    Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
+
+public:
+    // `storeURL` absent: the default settings location.
+    WindowManager(WindowManagerEnvironment environment,
+                  std::optional<std::filesystem::path> storeURL = std::nullopt,
+                  QObject* parent = nullptr);
+    ~WindowManager() override;
+
+    // --- Observable properties ---------------------------------------------------------------
+    const PersistentState& state() const { return state_; }
+    const std::vector<ManagedWindow>& windows() const { return windows_; }
+    bool isTrusted() const { return isTrusted_; }
+    bool paused() const { return paused_; }
+    const std::optional<std::string>& message() const { return message_; }
+    QString messageText() const { return QString::fromStdString(message_.value_or("")); }
+    bool isBusy() const { return isBusy_; }
+    // The user interface may dismiss the message; the manager never clears it itself.
+    void clearMessage();
+
+    // --- Callbacks ---------------------------------------------------------------------------
+    std::function<void()> onShowBoard;
+    std::function<void()> onShowSettings;
+    std::function<void()> onArrangementChanged;
+    std::function<void(std::function<void(bool)>)> onPrepareProjectSwitch;
+    std::function<void()> onCancelProjectSwitch;
+
+    // --- Lifecycle ---------------------------------------------------------------------------
+    void start();
+    void shutdown();
+    void togglePause();
+    void updateSettings(const AppSettings& settings);
+    void openAccessibilitySettings();
+    std::optional<Project> activeProject() const;
+
+    // --- Scanning ----------------------------------------------------------------------------
+    void refreshWindows();
+    std::optional<Identifier> windowID(WindowElement element) const;
+    std::optional<Rect> windowFrame(const Identifier& id) const;
+
+    // --- Arrangement -------------------------------------------------------------------------
+    void arrangeNow();
+    void setLayout(WindowLayout layout);
+    void setMainRatio(double ratio);
+
+    // --- Switching ---------------------------------------------------------------------------
+    void switchProject(const std::optional<Identifier>& target, bool activate);
+
+    // --- Editing -----------------------------------------------------------------------------
+    std::optional<Identifier> addProject(const std::string& name, const std::string& symbol);
+    void renameProject(const Identifier& id, const std::string& name);
+    void deleteProject(const Identifier& id);
+    void assignWindow(const Identifier& window, const std::optional<Identifier>& project);
+    void assignApp(const std::string& bundleID, const std::optional<Identifier>& project);
+    void setAppRule(const std::string& bundleID, const std::optional<Identifier>& project);
+    void focusWindow(const Identifier& window);
+
+    // --- Persistence and recovery ------------------------------------------------------------
+    void recoverHiddenWindows();
+    void restoreAll();
+
+    // For tests and diagnostics.
+    const std::filesystem::path& settingsLocation() const { return store_.url(); }
+    bool isMonitoring() const { return monitoring_; }
+    bool isScanning() const { return scanning_; }
+    bool hasPendingArrangement() const { return pendingArrangement_; }
+    bool hasPendingSpaceTransition() const { return pendingSpaceTransition_.has_value(); }
+    const std::map<Identifier, Rect>& originalFrames() const { return originalFrames_; }
+    const std::vector<SavedWindow>& unresolvedSavedWindows() const {
+        return unresolvedSavedWindows_;
+    }
+    std::set<Identifier> ownedMinimizations() const { return ownership_->ids(); }
+    std::optional<Identifier> primaryWindow() const { return primaryWindow_; }
+
+signals:
+    void stateChanged();
+    void windowsChanged();
+    void isTrustedChanged();
+    void pausedChanged();
+    void messageChanged();
+    void isBusyChanged();
+    // The user asked for help with window access.
+    void accessibilityHelpRequested();
+
+private:
+    // A pending bring-to-front operation; `cancelled` is read on the queue.
+    struct Activation {
+        std::atomic<bool> cancelled{false};
+    };
+
+    // Setters that notify observers.
+    void setState(PersistentState state);
+    void setWindows(std::vector<ManagedWindow> windows);
+    void setTrusted(bool trusted);
+    void setPaused(bool paused);
+    void setMessage(std::string message);
+    void setBusy(bool busy);
+    void arrangementChanged();
+
+    // Lifecycle (WindowManager.cpp).
+    void connectEvents();
+    void disconnectEvents();
+    void applicationLaunched(std::int32_t pid);
+    void applicationTerminated(std::int32_t pid);
+    void windowCreated(WindowElement element, std::int32_t pid);
+    void windowDestroyed(WindowElement element);
+    void windowDeminimized(WindowElement element);
+    std::vector<Display> currentDisplays() const;
+
+    // Scanning (WindowManagerScan.cpp).
+    void startScan(std::function<void(const ScanResult&)> then);
+    void accept(const ScanResult& result);
+    ManagedWindow reconcile(const WindowSnapshot& snapshot, const std::vector<WindowSnapshot>& all,
+                            const std::vector<ManagedWindow>& previous,
+                            const std::vector<Display>& displays, std::set<Identifier>& seen,
+                            std::map<Identifier, WindowSnapshot>& newHandles,
+                            bool& arrangementFlag);
+
+    // Arrangement (WindowManagerArrangement.cpp).
+    void run(ArrangementPlan plan);
+    void finishBatch(const BatchResult& result);
+
+    // Switching (WindowManagerSwitching.cpp).
+    void selectProject(const std::optional<Identifier>& target);
+    void finishProjectSwitch(const Identifier& token, bool completed);
+    void cancelProjectActivation();
+    void activateRequestedProject();
+    void registerShortcuts();
+    void shortcutPressed(int identifier);
+
+    // Persistence (WindowManagerPersistence.cpp).
+    void persist();
+    void restore(const std::vector<Identifier>& ids);
+
+    // Posts `work` to the main thread; it runs only while this manager exists.
+    void onMainThread(std::function<void()> work);
+    ManagedWindow* findWindow(const Identifier& id);
+    const Project* findActiveProject() const;
+    bool hasProject(const Identifier& id) const;
+
+    WindowManagerEnvironment env_;
+
+    // Observable.
+    PersistentState state_;
+    std::vector<ManagedWindow> windows_;
+    bool isTrusted_ = false;
+    bool paused_ = false;
+    std::optional<std::string> message_;
+    bool isBusy_ = false;
+
+    // Internal.
+    StateStore store_;
+    std::map<Identifier, WindowSnapshot> handles_;
+    std::map<Identifier, Rect> originalFrames_;
+    std::optional<MainThreadScheduler::TaskID> timer_;
+    bool scanning_ = false;
+    bool pendingArrangement_ = false;
+    bool activationRequested_ = false;
+    std::shared_ptr<Activation> pendingActivation_;
+    std::optional<SpaceTransition> pendingSpaceTransition_;
+    bool didInitialScan_ = false;
+    bool monitoring_ = false;
+    std::vector<WindowElement> createdWindows_;
+    std::set<std::int32_t> newApplications_;
+    std::set<Identifier> manuallyUnassigned_;
+    std::vector<SavedWindow> unresolvedSavedWindows_;
+    std::set<std::int32_t> applicationsWithWindowAccess_;
+    bool savingEnabled_ = true;
+    std::optional<PersistentState> lastPersisted_;
+    std::optional<Identifier> primaryWindow_;
+    std::vector<QMetaObject::Connection> connections_;
+    std::shared_ptr<MinimizeOwnership> ownership_ = std::make_shared<MinimizeOwnership>();
+    // Work that reports back checks this token, so nothing runs once the manager is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vormelo

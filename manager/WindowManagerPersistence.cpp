@@ -1,0 +1,109 @@
+// Saving the state, and putting back the windows this program hid.
+#include "manager/WindowManager.h"
+
+namespace vormelo {
+
+void WindowManager::persist() {
+    auto state = state_;
+    if (!didInitialScan_) {
+        state.windows = unresolvedSavedWindows_;
+    } else {
+        state.windows.clear();
+        for (const auto& window : windows_) {
+            auto handle = handles_.find(window.id);
+            if (handle == handles_.end())
+                continue;
+            std::optional<Rect> original;
+            if (auto it = originalFrames_.find(window.id); it != originalFrames_.end())
+                original = it->second;
+            const auto& snapshot = handle->second;
+            state.windows.push_back({window.id, window.bundleID, snapshot.title, snapshot.document,
+                                     snapshot.pid, snapshot.launchDate, window.projectID,
+                                     window.isMinimizedByManager, original});
+        }
+        state.windows.insert(state.windows.end(), unresolvedSavedWindows_.begin(),
+                             unresolvedSavedWindows_.end());
+    }
+    setState(std::move(state));
+
+    if (!savingEnabled_)
+        return;
+    if (lastPersisted_ && *lastPersisted_ == state_)
+        return;
+    if (auto error = store_.save(state_)) {
+        setMessage("Could not save settings: " + error->description);
+        return;
+    }
+    lastPersisted_ = state_;
+}
+
+void WindowManager::restore(const std::vector<Identifier>& ids) {
+    struct Outcome {
+        Identifier id;
+        AXError error;
+    };
+    std::vector<Outcome> outcomes;
+    const auto handles = handles_;
+    env_.queue.sync([&] {
+        for (const auto& id : ids) {
+            if (!ownership_->contains(id))
+                continue;
+            auto handle = handles.find(id);
+            if (handle == handles.end())
+                continue;
+            const auto error = env_.client.setMinimized(handle->second.element, false);
+            if (error == AXError::success)
+                ownership_->remove(id);
+            outcomes.push_back({id, error});
+        }
+    });
+
+    auto windows = windows_;
+    for (const auto& outcome : outcomes) {
+        auto window = std::find_if(windows.begin(), windows.end(),
+                                   [&](const ManagedWindow& w) { return w.id == outcome.id; });
+        if (window == windows.end())
+            continue;
+        if (outcome.error != AXError::success) {
+            setMessage(window->appName + ": " + errorDescription(outcome.error));
+        } else {
+            window->isMinimized = false;
+            window->isMinimizedByManager = false;
+        }
+    }
+    setWindows(std::move(windows));
+    persist();
+}
+
+void WindowManager::restoreAll() {
+    cancelProjectActivation();
+    setPaused(true);
+    pendingArrangement_ = false;
+    std::vector<Identifier> all;
+    for (const auto& window : windows_)
+        all.push_back(window.id);
+    restore(all);
+    arrangementChanged();
+}
+
+void WindowManager::recoverHiddenWindows() {
+    if (monitoring_) {
+        restoreAll();
+        return;
+    }
+    if (scanning_ || isBusy_)
+        return;
+    setPaused(true);
+    startScan([this](const ScanResult& result) {
+        accept(result);
+        if (result.authorized) {
+            restoreAll();
+        } else {
+            setMessage(
+                "Enable Accessibility access, then retry hidden-window recovery. Saved recovery "
+                "information has been preserved.");
+        }
+    });
+}
+
+}  // namespace vormelo

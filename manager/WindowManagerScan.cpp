@@ -1,0 +1,326 @@
+// Scanning and reconciliation: which live window is which, which project it belongs to, and
+// what is kept for applications that did not answer.
+#include <algorithm>
+
+#include "core/WindowAssignment.h"
+#include "manager/WindowManager.h"
+
+namespace vormelo {
+
+namespace {
+
+bool contains(const std::vector<WindowElement>& elements, WindowElement element) {
+    return std::find(elements.begin(), elements.end(), element) != elements.end();
+}
+
+double intersectionArea(const Rect& a, const Rect& b) {
+    const double width = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    const double height = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+const std::string notRespondingMessage =
+    "An application is not responding to window access. Its assignments and hidden-window "
+    "recovery have been kept. Try Refresh when it responds.";
+
+}  // namespace
+
+void WindowManager::refreshWindows() {
+    if (!monitoring_)
+        return;
+    const bool trusted = env_.client.isTrusted();
+    if (trusted != isTrusted_) {
+        setTrusted(trusted);
+        arrangementChanged();
+    }
+    if (!isTrusted_ || scanning_ || isBusy_)
+        return;
+    startScan([this](const ScanResult& result) { accept(result); });
+}
+
+void WindowManager::startScan(std::function<void(const ScanResult&)> then) {
+    scanning_ = true;
+    std::vector<WindowSnapshot> known;
+    known.reserve(handles_.size());
+    for (const auto& [id, snapshot] : handles_)
+        known.push_back(snapshot);
+    // The job holds only what outlives the manager; the report runs only while it exists.
+    env_.queue.async([&client = env_.client, &mainThread = env_.mainThread,
+                      alive = std::weak_ptr<bool>(alive_), known = std::move(known),
+                      then = std::move(then)]() mutable {
+        auto result = client.scan(known);
+        mainThread.post([alive, then = std::move(then), result = std::move(result)] {
+            if (auto token = alive.lock(); token && *token)
+                then(result);
+        });
+    });
+}
+
+std::optional<Identifier> WindowManager::windowID(WindowElement element) const {
+    for (const auto& [id, snapshot] : handles_) {
+        if (snapshot.element == element)
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<Rect> WindowManager::windowFrame(const Identifier& id) const {
+    auto it = handles_.find(id);
+    if (it == handles_.end())
+        return std::nullopt;
+    return env_.client.frame(it->second.element);
+}
+
+void WindowManager::accept(const ScanResult& result) {
+    if (!result.authorized) {
+        scanning_ = false;
+        setTrusted(false);
+        arrangementChanged();
+        return;
+    }
+    const auto previous = windows_;
+    const auto displays = currentDisplays();
+    std::set<Identifier> seen;
+    std::map<Identifier, WindowSnapshot> newHandles;
+    bool arrangementFlag = false;
+
+    // 1. The windows found, reconciled in scan order.
+    std::vector<ManagedWindow> windows;
+    for (const auto& snapshot : result.windows) {
+        windows.push_back(reconcile(snapshot, result.windows, previous, displays, seen, newHandles,
+                                    arrangementFlag));
+    }
+
+    // 2. Windows not seen: dropped, kept (no answer), or remembered (not read).
+    for (const auto& window : previous) {
+        auto old = handles_.find(window.id);
+        if (old == handles_.end() || seen.count(window.id) > 0)
+            continue;
+        const auto& handle = old->second;
+        if (contains(result.invalidElements, handle.element))
+            continue;
+        if (result.failedPIDs.count(handle.pid) > 0) {
+            windows.push_back(window);
+            newHandles.emplace(window.id, handle);
+            seen.insert(window.id);
+            continue;
+        }
+        const bool remembered =
+            std::any_of(unresolvedSavedWindows_.begin(), unresolvedSavedWindows_.end(),
+                        [&](const SavedWindow& s) { return s.id == window.id; });
+        if (result.successfulPIDs.count(handle.pid) == 0 && handle.pid > 0 &&
+            env_.processExists(handle.pid) && !remembered) {
+            std::optional<Rect> original;
+            if (auto it = originalFrames_.find(window.id); it != originalFrames_.end())
+                original = it->second;
+            unresolvedSavedWindows_.push_back(
+                {window.id, window.bundleID, handle.title, handle.document, handle.pid,
+                 handle.launchDate, window.projectID, window.isMinimizedByManager, original});
+        }
+    }
+    setWindows(std::move(windows));
+
+    // 3. Tell the user when an application holding a hidden window does not answer.
+    if (!message_) {
+        for (const auto& window : previous) {
+            if (!window.isMinimizedByManager)
+                continue;
+            auto handle = handles_.find(window.id);
+            if (handle != handles_.end() && result.failedPIDs.count(handle->second.pid) > 0) {
+                setMessage(notRespondingMessage);
+                break;
+            }
+        }
+    }
+
+    // 4. Forget saved windows that are resolved or can no longer be resolved.
+    std::set<Identifier> invalidIDs;
+    for (const auto& [id, handle] : handles_) {
+        if (contains(result.invalidElements, handle.element))
+            invalidIDs.insert(id);
+    }
+    std::set<std::int32_t> scanned;
+    for (const auto& snapshot : result.windows)
+        scanned.insert(snapshot.pid);
+    std::set<std::int32_t> accessible;
+    for (auto pid : applicationsWithWindowAccess_) {
+        if (result.successfulPIDs.count(pid) > 0)
+            accessible.insert(pid);
+    }
+    for (auto pid : scanned) {
+        if (result.successfulPIDs.count(pid) > 0)
+            accessible.insert(pid);
+    }
+    std::erase_if(unresolvedSavedWindows_, [&](const SavedWindow& saved) {
+        if (seen.count(saved.id) > 0 || invalidIDs.count(saved.id) > 0)
+            return true;
+        if (accessible.count(saved.processID) > 0)
+            return true;
+        if (saved.processID < 1 || !env_.processExists(saved.processID))
+            return true;
+        return std::any_of(
+            result.windows.begin(), result.windows.end(), [&](const WindowSnapshot& s) {
+                return s.pid == saved.processID && s.launchDate && s.launchDate != saved.launchDate;
+            });
+    });
+
+    // 5-12. Bookkeeping.
+    applicationsWithWindowAccess_.insert(scanned.begin(), scanned.end());
+    handles_ = std::move(newHandles);
+    std::erase_if(manuallyUnassigned_, [&](const Identifier& id) { return !seen.count(id); });
+    std::erase_if(createdWindows_, [&](WindowElement element) {
+        return contains(result.invalidElements, element) ||
+               std::any_of(result.windows.begin(), result.windows.end(),
+                           [&](const WindowSnapshot& s) { return s.element == element; });
+    });
+    for (auto pid : scanned)
+        newApplications_.erase(pid);
+    std::erase_if(originalFrames_, [&](const auto& entry) { return !seen.count(entry.first); });
+    std::set<Identifier> hidden;
+    for (const auto& window : windows_) {
+        if (window.isMinimizedByManager)
+            hidden.insert(window.id);
+    }
+    ownership_->replace(std::move(hidden));
+    didInitialScan_ = true;
+    scanning_ = false;
+
+    persist();
+    arrangementChanged();
+    if (pendingArrangement_ || arrangementFlag) {
+        arrangeNow();
+    } else {
+        activateRequestedProject();
+    }
+}
+
+ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot,
+                                       const std::vector<WindowSnapshot>& all,
+                                       const std::vector<ManagedWindow>& previous,
+                                       const std::vector<Display>& displays,
+                                       std::set<Identifier>& seen,
+                                       std::map<Identifier, WindowSnapshot>& newHandles,
+                                       bool& arrangementFlag) {
+    // 1-3. Who it was, whether it is new, and how many live windows look the same.
+    const ManagedWindow* existing = nullptr;
+    for (const auto& window : previous) {
+        auto handle = handles_.find(window.id);
+        if (handle != handles_.end() && handle->second.element == snapshot.element) {
+            existing = &window;
+            break;
+        }
+    }
+    const bool isNew =
+        contains(createdWindows_, snapshot.element) || newApplications_.count(snapshot.pid) > 0;
+    const auto liveCount = std::count_if(all.begin(), all.end(), [&](const WindowSnapshot& s) {
+        return s.pid == snapshot.pid && s.document == snapshot.document &&
+               s.title == snapshot.title;
+    });
+
+    // 4. The saved window it continues after a restart.
+    std::optional<SavedWindow> savedMatch;
+    if (existing == nullptr && !isNew) {
+        std::vector<SavedWindow> candidates;
+        for (const auto& saved : state_.windows) {
+            if (seen.count(saved.id) == 0)
+                candidates.push_back(saved);
+        }
+        savedMatch = WindowAssignment::uniqueMatch(
+            candidates, snapshot.bundleID, snapshot.title, snapshot.document, snapshot.pid,
+            snapshot.launchDate, static_cast<int>(liveCount));
+    }
+
+    // 5. Its identifier.
+    const Identifier id = existing     ? existing->id
+                          : savedMatch ? savedMatch->id
+                                       : Identifier::random();
+    seen.insert(id);
+    newHandles.insert_or_assign(id, snapshot);
+
+    // 6. Its project.
+    std::optional<Identifier> project;
+    if (existing != nullptr && existing->projectID) {
+        project = existing->projectID;
+    } else if (existing != nullptr && (!isNew || manuallyUnassigned_.count(id) > 0)) {
+        project.reset();
+    } else if (savedMatch) {
+        project = savedMatch->projectID;
+    } else {
+        project = WindowAssignment::project(snapshot.bundleID, state_, !isNew);
+    }
+
+    // 7. A managed window that appeared or changed project needs an arrangement.
+    const bool managed = project.has_value() || state_.managesUnassignedWindows;
+    if (managed && (existing == nullptr || existing->projectID != project))
+        arrangementFlag = true;
+
+    // 8. The frame to put back later.
+    if (originalFrames_.count(id) == 0) {
+        originalFrames_[id] =
+            savedMatch && savedMatch->originalFrame ? *savedMatch->originalFrame : snapshot.frame;
+    }
+
+    const bool inActiveProject = project == state_.activeProjectID;
+    const Project* active = findActiveProject();
+
+    // 9. A window we hid is back and belongs on screen.
+    if (existing != nullptr && existing->isMinimizedByManager && !snapshot.minimized &&
+        inActiveProject) {
+        pendingArrangement_ = true;
+    }
+    // 10. It left full screen, or can now be resized: it needs its place.
+    if (existing != nullptr && !snapshot.fullScreen && inActiveProject && active != nullptr &&
+        active->layout != WindowLayout::freeform) {
+        if (existing->isFullScreen) {
+            pendingArrangement_ = true;
+        } else if (!existing->canResize && snapshot.canResize) {
+            pendingArrangement_ = true;
+        }
+    }
+    // 11. Where we do not arrange, the user's placement is the frame to restore later.
+    if (existing != nullptr && !paused_ && !pendingArrangement_ && !snapshot.minimized &&
+        (!project ||
+         (inActiveProject && (active == nullptr || active->layout == WindowLayout::freeform)))) {
+        originalFrames_[id] = snapshot.frame;
+    }
+
+    // 12. The display holding most of it.
+    std::string screen = "main";
+    if (!displays.empty()) {
+        const Display* best = &displays.front();
+        double bestArea = -1;
+        for (const auto& display : displays) {
+            const double area =
+                intersectionArea(accessibilityFrame(display.frame, displays), snapshot.frame);
+            if (area > bestArea) {
+                best = &display;
+                bestArea = area;
+            }
+        }
+        screen = screenID(*best);
+    }
+
+    // 13. The record.
+    bool byManager = false;
+    if (snapshot.minimized) {
+        if (existing != nullptr) {
+            byManager = existing->isMinimizedByManager;
+        } else if (savedMatch) {
+            byManager = savedMatch->minimizedByManager;
+        }
+    }
+    return ManagedWindow{id,
+                         snapshot.appName,
+                         snapshot.bundleID,
+                         snapshot.title.empty() ? "Untitled window" : snapshot.title,
+                         project,
+                         snapshot.minimized,
+                         byManager,
+                         snapshot.frame,
+                         snapshot.minimumSize,
+                         screen,
+                         snapshot.canResize,
+                         snapshot.fullScreen};
+}
+
+}  // namespace vormelo

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "manager/tests/ManagerFixture.h"
+
+namespace vormelo::testing {
+namespace {
+
+using LifecycleTest = ManagerTest;
+
+TEST_F(LifecycleTest, UnreadableSettingsStartFromDefaultsAndAreNeverWritten) {
+    std::filesystem::create_directories(settingsPath.parent_path());
+    const std::string bytes = "{\"version\": 1, \"projects\": [";
+    std::ofstream(settingsPath, std::ios::binary) << bytes;
+
+    auto& m = make();
+    ASSERT_EQ(m.state().projects.size(), 3u);
+    EXPECT_EQ(m.state().projects[1].name, "Development");
+    EXPECT_EQ(m.message(), "Saved settings could not be read. The original file is preserved at " +
+                               settingsPath.string() +
+                               ". Changes will not be saved until that file is repaired or moved.");
+    m.start();
+    fake.addWindow({.pid = editorPID, .title = "notes.txt"});
+    settle();
+    m.addProject("Work", "hammer");
+    m.switchProject(m.state().projects[0].id, false);
+    settle();
+    m.shutdown();
+    EXPECT_EQ(readFile(settingsPath), bytes);
+}
+
+TEST_F(LifecycleTest, MissingSettingsUseDefaultsWithoutMessage) {
+    auto& m = make();
+    EXPECT_EQ(m.state().projects.size(), 3u);
+    EXPECT_FALSE(m.message());
+    EXPECT_FALSE(std::filesystem::exists(settingsPath)) << "nothing is written before a change";
+}
+
+TEST_F(LifecycleTest, StartTwiceRegistersOnce) {
+    auto& m = make();
+    m.start();
+    m.start();
+    settle();
+    EXPECT_EQ(shortcuts.registrationCount(), 1);
+    EXPECT_EQ(timers.pendingCount(), 1u);
+    EXPECT_EQ(fake.scanCount(), 1);
+}
+
+TEST_F(LifecycleTest, TimerRescansEveryTwoSeconds) {
+    startManager();
+    const int before = fake.scanCount();
+    timers.advance(std::chrono::milliseconds(1999));
+    settle();
+    EXPECT_EQ(fake.scanCount(), before);
+    timers.advance(std::chrono::milliseconds(1));
+    settle();
+    EXPECT_EQ(fake.scanCount(), before + 1);
+}
+
+TEST_F(LifecycleTest, UpdateSettingsGuardsTheGap) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct { double given, stored; } cases[] = {{nan, 10}, {-5, 0}, {40, 32}, {12.5, 12.5}};
+    auto& m = make();
+    for (const auto& c : cases) {
+        AppSettings settings;
+        settings.gap = c.given;
+        settings.projectSwipeEnabled = true;
+        m.updateSettings(settings);
+        EXPECT_EQ(m.state().settings.gap, c.stored) << c.given;
+        EXPECT_TRUE(m.state().settings.projectSwipeEnabled);
+    }
+}
+
+TEST_F(LifecycleTest, PauseRestoresHiddenWindowsAndResumeArranges) {
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    const auto editor = fake.addWindow({.pid = editorPID, .title = "notes.txt"});
+    const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    ASSERT_TRUE(fake.window(terminal)->minimized);
+    ASSERT_TRUE(managed(terminal)->isMinimizedByManager);
+
+    m.togglePause();
+    settle();
+    EXPECT_TRUE(m.paused());
+    EXPECT_FALSE(fake.window(terminal)->minimized);
+    EXPECT_FALSE(managed(terminal)->isMinimizedByManager);
+    EXPECT_TRUE(m.ownedMinimizations().empty());
+
+    m.togglePause();
+    settle();
+    EXPECT_FALSE(m.paused());
+    EXPECT_TRUE(fake.window(terminal)->minimized) << "resuming hides the other project again";
+    EXPECT_FALSE(fake.window(editor)->minimized);
+}
+
+TEST_F(LifecycleTest, ShutdownRestoresEveryHiddenWindowAndSaves) {
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    ASSERT_TRUE(fake.window(terminal)->minimized);
+
+    m.shutdown();
+    settle();
+    EXPECT_FALSE(fake.window(terminal)->minimized);
+    EXPECT_TRUE(m.paused());
+    EXPECT_FALSE(m.isMonitoring());
+    EXPECT_FALSE(shortcuts.isRegistered(1));
+    EXPECT_EQ(timers.pendingCount(), 0u);
+    const auto saved = StateStore(settingsPath).load();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved.value().windows.size(), 1u);
+    EXPECT_FALSE(saved.value().windows[0].minimizedByManager);
+}
+
+TEST_F(LifecycleTest, DeminimisedByTheUserClearsOurMarks) {
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    ASSERT_TRUE(managed(terminal)->isMinimizedByManager);
+
+    // The user brings back a window of another project: only our marks go.
+    fake.updateWindow(terminal, [](FakeWindow& w) { w.minimized = false; });
+    emit events.windowDeminimized(terminal);
+    mainThread.runAll();
+    EXPECT_FALSE(managed(terminal)->isMinimizedByManager);
+    EXPECT_FALSE(m.ownedMinimizations().count(idOf(terminal)));
+    EXPECT_FALSE(m.hasPendingArrangement());
+    settle();
+    EXPECT_FALSE(fake.window(terminal)->minimized) << "not hidden again by the rescan";
+}
+
+TEST_F(LifecycleTest, LaunchOfOwnProcessChangesNothing) {
+    startManager();
+    const int scans = fake.scanCount();
+    emit events.applicationLaunched(ownPID);
+    settle();
+    EXPECT_EQ(fake.scanCount(), scans);
+    emit events.applicationLaunched(editorPID);
+    settle();
+    EXPECT_EQ(fake.scanCount(), scans + 1);
+}
+
+TEST(DisplayTest, ScreenIDAndAccessibilityFrame) {
+    EXPECT_EQ(screenID({7, "HDMI-1", {}, {}}), "7");
+    EXPECT_EQ(screenID({std::nullopt, "HDMI-1", {}, {}}), "HDMI-1");
+    const std::vector<Display> displays = {{1, "A", {0, 0, 1920, 1080}, {}}};
+    EXPECT_EQ(accessibilityFrame({0, 0, 100, 50}, displays), (Rect{0, 1030, 100, 50}));
+    EXPECT_EQ(accessibilityFrame({0, 0, 100, 50}, {}), (Rect{0, -50, 100, 50}));
+}
+
+}  // namespace
+}  // namespace vormelo::testing
