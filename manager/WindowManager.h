@@ -104,16 +104,17 @@ public:
     void setMainRatio(double ratio);
 
     // --- Switching ---------------------------------------------------------------------------
-    void switchProject(const std::optional<Identifier>& target, bool activate);
+    void switchProject(std::optional<Identifier> target, bool activate);
 
+    // Operations take identifiers by value: callers often pass one that lives in `state()`.
     // --- Editing -----------------------------------------------------------------------------
     std::optional<Identifier> addProject(const std::string& name, const std::string& symbol);
-    void renameProject(const Identifier& id, const std::string& name);
-    void deleteProject(const Identifier& id);
-    void assignWindow(const Identifier& window, const std::optional<Identifier>& project);
-    void assignApp(const std::string& bundleID, const std::optional<Identifier>& project);
-    void setAppRule(const std::string& bundleID, const std::optional<Identifier>& project);
-    void focusWindow(const Identifier& window);
+    void renameProject(Identifier id, const std::string& name);
+    void deleteProject(Identifier id);
+    void assignWindow(Identifier window, std::optional<Identifier> project);
+    void assignApp(std::string bundleID, std::optional<Identifier> project);
+    void setAppRule(std::string bundleID, std::optional<Identifier> project);
+    void focusWindow(Identifier window);
 
     // --- Persistence and recovery ------------------------------------------------------------
     void recoverHiddenWindows();

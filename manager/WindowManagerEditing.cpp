@@ -22,7 +22,7 @@ std::optional<Identifier> WindowManager::addProject(const std::string& name,
     return id;
 }
 
-void WindowManager::renameProject(const Identifier& id, const std::string& name) {
+void WindowManager::renameProject(Identifier id, const std::string& name) {
     const auto trimmed = trimmedName(name);
     if (isValidProjectName(trimmed) && hasProject(id)) {
         auto state = state_;
@@ -37,7 +37,7 @@ void WindowManager::renameProject(const Identifier& id, const std::string& name)
     setMessage("Use a project name with 1\u201364 characters.");
 }
 
-void WindowManager::deleteProject(const Identifier& id) {
+void WindowManager::deleteProject(Identifier id) {
     if (state_.projects.size() <= 1 || !hasProject(id))
         return;
     cancelProjectActivation();
@@ -72,8 +72,7 @@ void WindowManager::deleteProject(const Identifier& id) {
     arrangeNow();
 }
 
-void WindowManager::assignWindow(const Identifier& windowID,
-                                 const std::optional<Identifier>& project) {
+void WindowManager::assignWindow(Identifier windowID, std::optional<Identifier> project) {
     if (project && !hasProject(*project))
         return;
     if (findWindow(windowID) == nullptr)
@@ -99,8 +98,7 @@ void WindowManager::assignWindow(const Identifier& windowID,
     arrangeNow();
 }
 
-void WindowManager::assignApp(const std::string& bundleID,
-                              const std::optional<Identifier>& project) {
+void WindowManager::assignApp(std::string bundleID, std::optional<Identifier> project) {
     if (project && !hasProject(*project))
         return;
     cancelProjectActivation();
@@ -130,8 +128,7 @@ void WindowManager::assignApp(const std::string& bundleID,
     arrangeNow();
 }
 
-void WindowManager::setAppRule(const std::string& bundleID,
-                               const std::optional<Identifier>& project) {
+void WindowManager::setAppRule(std::string bundleID, std::optional<Identifier> project) {
     if (project && !hasProject(*project))
         return;
     auto state = state_;
@@ -144,7 +141,7 @@ void WindowManager::setAppRule(const std::string& bundleID,
     persist();
 }
 
-void WindowManager::focusWindow(const Identifier& windowID) {
+void WindowManager::focusWindow(Identifier windowID) {
     cancelProjectActivation();
     const ManagedWindow* window = findWindow(windowID);
     auto handle = handles_.find(windowID);

@@ -10,7 +10,7 @@ const std::string fullScreenMessage =
     "first.";
 }  // namespace
 
-void WindowManager::switchProject(const std::optional<Identifier>& target, bool activate) {
+void WindowManager::switchProject(std::optional<Identifier> target, bool activate) {
     if (target && !hasProject(*target))
         return;
     cancelProjectActivation();

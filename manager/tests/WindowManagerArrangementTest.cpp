@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "core/LayoutPlanner.h"
+#include "manager/tests/ManagerFixture.h"
+
+namespace vormelo::testing {
+namespace {
+
+class ArrangementTest : public ManagerTest {
+protected:
+    // Editor windows belong to the active project ("Development", main and stack), terminal
+    // windows to "Design".
+    WindowManager& startWithRules(std::optional<WindowLayout> layout = std::nullopt) {
+        auto state = PersistentState();
+        if (layout)
+            state.projects[1].layout = *layout;
+        state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
+        state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+        writeSettings(state);
+        return startManager();
+    }
+    std::optional<Rect> movedTo(WindowElement element) {
+        std::optional<Rect> last;
+        for (const auto& write : writesOf(FakeOperation::move)) {
+            if (write.element == element)
+                last = write.rect;
+        }
+        return last;
+    }
+};
+
+TEST_F(ArrangementTest, ShortcutTilesTheProjectAndHidesTheOthers) {
+    const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto b = fake.addWindow({.pid = editorPID, .title = "b"});
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startWithRules();
+    ASSERT_TRUE(shortcuts.press(2));
+    settle();
+    const auto frames = LayoutPlanner::frames(WindowLayout::mainAndStack, 2, workArea, 10, 0.6);
+    EXPECT_EQ(movedTo(a), frames[0]);
+    EXPECT_EQ(movedTo(b), frames[1]);
+    EXPECT_TRUE(fake.window(shell)->minimized);
+    EXPECT_TRUE(managed(shell)->isMinimizedByManager);
+    EXPECT_FALSE(m.isBusy());
+
+    fake.clearWrites();
+    ASSERT_TRUE(shortcuts.press(3));
+    settle();
+    EXPECT_FALSE(fake.window(shell)->minimized) << "its project is back";
+    EXPECT_TRUE(fake.window(a)->minimized);
+    EXPECT_TRUE(fake.window(b)->minimized);
+    EXPECT_EQ(movedTo(shell), LayoutPlanner::frames(WindowLayout::focus, 1, workArea, 10, 0.6)[0]);
+}
+
+TEST_F(ArrangementTest, FocusKeepsOnlyTheFirstWindowPerDisplay) {
+    const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto b = fake.addWindow({.pid = editorPID, .title = "b"});
+    const auto c = fake.addWindow({.pid = editorPID, .title = "c", .minimized = true});
+    auto& m = startWithRules(WindowLayout::focus);
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_FALSE(fake.window(a)->minimized);
+    EXPECT_TRUE(fake.window(b)->minimized);
+    EXPECT_TRUE(fake.window(c)->minimized) << "the user minimised it; it stays so";
+    EXPECT_FALSE(managed(c)->isMinimizedByManager);
+
+    m.focusWindow(idOf(b));
+    settle();
+    EXPECT_FALSE(fake.window(b)->minimized) << "the focused window is placed first";
+    EXPECT_TRUE(fake.window(a)->minimized);
+}
+
+TEST_F(ArrangementTest, KeepMyLayoutPutsOriginalFramesBackInsideTheWorkArea) {
+    const auto inside =
+        fake.addWindow({.pid = editorPID, .title = "a", .frame = {50, 60, 800, 600}});
+    const auto tooBig =
+        fake.addWindow({.pid = editorPID, .title = "b", .frame = {1500, 10, 3000, 2000}});
+    auto& m = startWithRules(WindowLayout::freeform);
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_EQ(movedTo(inside), (Rect{50, 60, 800, 600}));
+    EXPECT_EQ(movedTo(tooBig), (Rect{0, 30, 1920, 1050}));
+    EXPECT_EQ(fittedFrame({1800, 900, 400, 300}, workArea), (Rect{1520, 780, 400, 300}));
+}
+
+TEST_F(ArrangementTest, MinimumSizesWithinOnePointFitAndLargerOnesAreRefused) {
+    const auto frames = LayoutPlanner::frames(WindowLayout::mainAndStack, 2, workArea, 10, 0.6);
+    const double slot = frames[1].width;
+    for (const auto& [extra, fits] : {std::pair{1.0, true}, std::pair{2.0, false}}) {
+        SCOPED_TRACE(extra);
+        fake.clearWrites();
+        manager.reset();
+        fake.removeDisplays();
+        const auto main = fake.addWindow({.pid = editorPID, .title = "main"});
+        const auto wide =
+            fake.addWindow({.pid = editorPID, .title = "wide", .minimumSize = {slot + extra, 100}});
+        auto& m = startWithRules();
+        m.switchProject(m.state().projects[1].id, false);
+        settle();
+        EXPECT_EQ(movedTo(wide).has_value(), fits);
+        EXPECT_TRUE(movedTo(main).has_value());
+        if (!fits) {
+            EXPECT_EQ(m.message(),
+                      "Editor needs more room for \u201Cwide\u201D. Try another layout "
+                      "or fewer windows.");
+        }
+        fake.removeWindow(main);
+        fake.removeWindow(wide);
+    }
+}
+
+TEST_F(ArrangementTest, AWindowLargerThanPlannedIsReportedBeyondThreePoints) {
+    for (const auto& [excess, reported] : {std::pair{3.0, false}, std::pair{4.0, true}}) {
+        SCOPED_TRACE(excess);
+        manager.reset();
+        const auto stubborn = fake.addWindow({.pid = editorPID, .title = "stubborn"});
+        const auto planned =
+            LayoutPlanner::frames(WindowLayout::mainAndStack, 1, workArea, 10, 0.6)[0];
+        fake.setScanHook({});
+        auto& m = startWithRules();
+        // The application keeps its window wider than asked.
+        fake.updateWindow(stubborn, [&](FakeWindow& w) {
+            w.minimumSize = {planned.width + excess, 0};
+        });
+        m.clearMessage();
+        m.setMainRatio(0.5);
+        settle();
+        const bool hasMessage =
+            m.message() &&
+            m.message()->find("enforces a larger minimum window size") != std::string::npos;
+        EXPECT_EQ(hasMessage, reported);
+        fake.removeWindow(stubborn);
+    }
+}
+
+TEST_F(ArrangementTest, FullScreenWindowsLeaveFullScreenFirst) {
+    const auto full = fake.addWindow({.pid = editorPID, .title = "video", .fullScreen = true});
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell", .fullScreen = true});
+    auto& m = startWithRules();
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_FALSE(fake.window(full)->fullScreen);
+    EXPECT_TRUE(movedTo(full).has_value());
+    EXPECT_TRUE(fake.window(shell)->fullScreen) << "other projects' full-screen windows stay";
+    EXPECT_FALSE(fake.window(shell)->minimized);
+}
+
+TEST_F(ArrangementTest, ARefusedFullScreenExitExcludesTheWindowFromTheBatch) {
+    const auto full = fake.addWindow({.pid = editorPID, .title = "video", .fullScreen = true});
+    fake.refuse(FakeOperation::leaveFullScreen, AXError::failure, full);
+    auto& m = startWithRules();
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_EQ(m.message(),
+              "Editor: Could not leave full screen. The application refused the window operation "
+              "(-25200).");
+    EXPECT_FALSE(movedTo(full).has_value());
+}
+
+TEST_F(ArrangementTest, UnassignedSelectionOnlyHidesAndShows) {
+    const auto editor = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto loose = fake.addWindow({.pid = 300, .title = "loose"});
+    auto& m = startWithRules();
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_TRUE(fake.window(loose)->minimized) << "switching manages unassigned windows";
+    fake.clearWrites();
+    m.switchProject(std::nullopt, false);
+    settle();
+    EXPECT_FALSE(fake.window(loose)->minimized);
+    EXPECT_TRUE(fake.window(editor)->minimized);
+    EXPECT_TRUE(writesOf(FakeOperation::move).empty());
+}
+
+TEST_F(ArrangementTest, WindowsOnAnUnknownDisplayAreNotPlacedButStillHidden) {
+    displays.list = {{5, "Gone", {5000, 0, 100, 100}, {5000, 0, 100, 100}}};
+    const auto editor = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startWithRules();
+    ASSERT_EQ(managed(editor)->screenID, "5");
+    displays.list = {primaryDisplay()};
+    fake.clearWrites();
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_FALSE(movedTo(editor).has_value());
+    EXPECT_TRUE(fake.window(shell)->minimized);
+}
+
+TEST_F(ArrangementTest, PausedArrangementMovesNothing) {
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startWithRules();
+    m.togglePause();
+    settle();
+    fake.clearWrites();
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_TRUE(fake.writes().empty());
+    EXPECT_FALSE(m.hasPendingArrangement());
+    EXPECT_FALSE(fake.window(shell)->minimized);
+}
+
+TEST_F(ArrangementTest, MainRatioAndLayoutEdits) {
+    auto& m = startWithRules();
+    m.setMainRatio(0.95);
+    EXPECT_EQ(m.activeProject()->mainRatio, 0.8);
+    m.setMainRatio(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(m.activeProject()->mainRatio, 0.8);
+    m.setLayout(WindowLayout::grid);
+    EXPECT_EQ(m.activeProject()->layout, WindowLayout::grid);
+    m.switchProject(std::nullopt, false);
+    const auto before = m.state();
+    m.setLayout(WindowLayout::focus);
+    m.setMainRatio(0.3);
+    EXPECT_EQ(m.state().projects, before.projects) << "no active project: nothing changes";
+}
+
+}  // namespace
+}  // namespace vormelo::testing

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "manager/tests/ManagerFixture.h"
+
+namespace vormelo::testing {
+namespace {
+
+using PersistenceTest = ManagerTest;
+
+TEST_F(PersistenceTest, WritesOnlyWhenTheStateChanged) {
+    fake.addWindow({.pid = editorPID, .title = "notes"});
+    auto& m = startManager();
+    ASSERT_TRUE(std::filesystem::exists(settingsPath));
+    std::filesystem::remove(settingsPath);
+    m.refreshWindows();
+    settle();
+    timers.advance(std::chrono::seconds(4));
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(settingsPath)) << "unchanged scans write nothing";
+    m.addProject("Work", "hammer");
+    EXPECT_TRUE(std::filesystem::exists(settingsPath));
+}
+
+TEST_F(PersistenceTest, SavesLiveWindowsThenUnresolvedOnes) {
+    auto state = PersistentState();
+    const auto waiting = Identifier::random();
+    // A window of a process that runs but was not read: kept for a later match.
+    fake.addApplication(
+        {.pid = 400, .name = "Hidden", .bundleID = "org.example.Hidden", .regular = false});
+    state.windows = {{waiting, "org.example.Hidden", "later", "", 400, Instant{3}, std::nullopt,
+                      true, std::nullopt}};
+    writeSettings(state);
+    const auto untitled = fake.addWindow({.pid = editorPID, .title = ""});
+    auto& m = startManager();
+    ASSERT_EQ(m.state().windows.size(), 2u);
+    EXPECT_EQ(m.state().windows[0].id, idOf(untitled));
+    EXPECT_EQ(m.state().windows[0].title, "") << "the title as read, not the shown one";
+    EXPECT_EQ(m.state().windows[1].id, waiting);
+    EXPECT_EQ(StateStore(settingsPath).load().value().windows, m.state().windows);
+}
+
+TEST_F(PersistenceTest, ASaveFailureIsReportedAndRetried) {
+    auto& m = make();
+    std::filesystem::create_directories(settingsPath);  // a folder where the file goes
+    m.addProject("Work", "hammer");
+    ASSERT_TRUE(m.message());
+    EXPECT_EQ(m.message()->rfind("Could not save settings: ", 0), 0u) << *m.message();
+    std::filesystem::remove(settingsPath);
+    m.addProject("More", "star");
+    EXPECT_EQ(StateStore(settingsPath).load().value().projects.size(), 5u);
+}
+
+TEST_F(PersistenceTest, RestoreOnlyTouchesWindowsWeHid) {
+    const auto mine =
+        fake.addWindow({.pid = editorPID, .title = "user minimised", .minimized = true});
+    auto& m = startManager();
+    fake.clearWrites();
+    m.restoreAll();
+    settle();
+    EXPECT_TRUE(fake.writes().empty());
+    EXPECT_FALSE(m.message());
+    EXPECT_TRUE(m.paused()) << "paused even with nothing to restore";
+    EXPECT_TRUE(fake.window(mine)->minimized);
+}
+
+TEST_F(PersistenceTest, AFailedRestoreKeepsTheMarksForLater) {
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    fake.refuse(FakeOperation::restore, AXError::cannotComplete);
+    m.shutdown();
+    EXPECT_EQ(m.message(), "Terminal: The application did not respond.");
+    EXPECT_TRUE(managed(shell)->isMinimizedByManager);
+    const auto saved = StateStore(settingsPath).load().value();
+    EXPECT_TRUE(saved.windows.at(0).minimizedByManager);
+}
+
+TEST_F(PersistenceTest, AfterACrashANewStartRecognisesAndRestoresHiddenWindows) {
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& first = startManager();
+    first.switchProject(state.projects[1].id, false);
+    settle();
+    ASSERT_TRUE(fake.window(shell)->minimized);
+    manager.reset();  // a crash: nothing restored
+
+    auto& second = make();
+    second.recoverHiddenWindows();  // works before window control has started
+    settle();
+    EXPECT_FALSE(fake.window(shell)->minimized);
+    EXPECT_TRUE(second.paused());
+}
+
+TEST_F(PersistenceTest, RecoveryWithoutPermissionPreservesTheRecords) {
+    fake.setTrusted(false);
+    auto& m = make();
+    m.recoverHiddenWindows();
+    settle();
+    EXPECT_EQ(m.message(),
+              "Enable Accessibility access, then retry hidden-window recovery. Saved recovery "
+              "information has been preserved.");
+    EXPECT_FALSE(std::filesystem::exists(settingsPath));
+}
+
+TEST_F(PersistenceTest, RecoveryWhileScanningDoesNothing) {
+    auto& m = make();
+    m.recoverHiddenWindows();
+    const auto pending = queue.pending();
+    m.recoverHiddenWindows();
+    EXPECT_EQ(queue.pending(), pending);
+}
+
+}  // namespace
+}  // namespace vormelo::testing

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "manager/tests/ManagerFixture.h"
+
+namespace vormelo::testing {
+namespace {
+
+using ScanTest = ManagerTest;
+
+TEST_F(ScanTest, IdentitiesProjectsAndMarksSurviveRescans) {
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
+    writeSettings(state);
+    const auto editor = fake.addWindow({.pid = editorPID, .title = "notes.txt"});
+    const auto untitled = fake.addWindow({.pid = terminalPID, .title = ""});
+    auto& m = startManager();
+    ASSERT_EQ(m.windows().size(), 2u);
+    const auto first = m.windows();
+    EXPECT_EQ(managed(editor)->projectID, state.projects[1].id) << "rules apply to found windows";
+    EXPECT_FALSE(managed(untitled)->projectID) << "found windows are not auto-assigned";
+    EXPECT_EQ(managed(untitled)->title, "Untitled window");
+    EXPECT_EQ(managed(editor)->screenID, "1");
+
+    m.refreshWindows();
+    settle();
+    EXPECT_EQ(m.windows(), first);
+}
+
+TEST_F(ScanTest, NewWindowsFollowRulesAndAutomaticAssignment) {
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    auto& m = startManager();
+
+    const auto created = fake.addWindow({.pid = editorPID, .title = "new"});
+    emit events.windowCreated(created, editorPID);
+    const auto ruled = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    emit events.windowCreated(ruled, terminalPID);
+    settle();
+    EXPECT_EQ(managed(created)->projectID, m.state().activeProjectID) << "auto-assigned";
+    EXPECT_EQ(managed(ruled)->projectID, state.projects[2].id) << "the rule wins";
+
+    m.switchProject(std::nullopt, false);
+    settle();
+    const auto whileUnassigned = fake.addWindow({.pid = editorPID, .title = "later"});
+    emit events.windowCreated(whileUnassigned, editorPID);
+    settle();
+    EXPECT_FALSE(managed(whileUnassigned)->projectID);
+}
+
+TEST_F(ScanTest, WindowsOfALaunchedApplicationAreNew) {
+    auto& m = startManager();
+    fake.addApplication({.pid = 300, .name = "Viewer", .bundleID = "org.example.Viewer"});
+    const auto window = fake.addWindow({.pid = 300, .title = "image.png"});
+    emit events.applicationLaunched(300);
+    settle();
+    EXPECT_EQ(managed(window)->projectID, m.state().activeProjectID);
+}
+
+TEST_F(ScanTest, ARestartRecognisesSavedWindows) {
+    auto state = PersistentState();
+    const auto savedID = Identifier::random();
+    const auto launch = fake.application(editorPID)->launchDate;
+    state.windows = {{savedID, "org.example.Editor", "notes.txt", "", editorPID, launch,
+                      state.projects[2].id, true, Rect{5, 40, 700, 500}}};
+    writeSettings(state);
+    const auto editor = fake.addWindow({.pid = editorPID, .title = "notes.txt", .minimized = true});
+    auto& m = startManager();
+    ASSERT_EQ(idOf(editor), savedID);
+    EXPECT_EQ(managed(editor)->projectID, state.projects[2].id);
+    EXPECT_TRUE(managed(editor)->isMinimizedByManager);
+    EXPECT_TRUE(m.ownedMinimizations().count(savedID));
+    EXPECT_EQ(m.originalFrames().at(savedID), (Rect{5, 40, 700, 500}));
+}
+
+TEST_F(ScanTest, AmbiguousOrRestartedWindowsAreNotMatched) {
+    auto state = PersistentState();
+    const auto launch = fake.application(editorPID)->launchDate;
+    const auto savedID = Identifier::random();
+    const auto otherID = Identifier::random();
+    state.windows = {
+        {savedID, "org.example.Editor", "twin", "", editorPID, launch, state.projects[2].id, true,
+         std::nullopt},
+        {otherID, "org.example.Terminal", "shell", "", terminalPID, Instant{1}, std::nullopt, true,
+         std::nullopt},
+    };
+    writeSettings(state);
+    const auto a = fake.addWindow({.pid = editorPID, .title = "twin"});
+    const auto b = fake.addWindow({.pid = editorPID, .title = "twin"});
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    startManager();
+    EXPECT_NE(idOf(a), savedID);
+    EXPECT_NE(idOf(b), savedID);
+    EXPECT_NE(idOf(a), idOf(b));
+    EXPECT_NE(idOf(shell), otherID) << "another launch of the process";
+    const auto& unresolved = manager->unresolvedSavedWindows();
+    EXPECT_TRUE(std::none_of(unresolved.begin(), unresolved.end(), [&](const SavedWindow& s) {
+        return s.id == otherID;
+    })) << "a reused process identifier drops the old process's records";
+}
+
+TEST_F(ScanTest, AnApplicationThatDoesNotAnswerKeepsItsWindows) {
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    const auto editor = fake.addWindow({.pid = editorPID, .title = "notes"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    ASSERT_TRUE(managed(terminal)->isMinimizedByManager);
+    m.clearMessage();
+
+    fake.updateApplication(terminalPID, [](FakeApplication& a) { a.unresponsive = true; });
+    m.refreshWindows();
+    settle();
+    ASSERT_NE(managed(terminal), nullptr);
+    EXPECT_TRUE(managed(terminal)->isMinimizedByManager);
+    EXPECT_EQ(m.windows().back().id, idOf(terminal)) << "kept windows come after scanned ones";
+    EXPECT_EQ(m.message(),
+              "An application is not responding to window access. Its assignments and "
+              "hidden-window recovery have been kept. Try Refresh when it responds.");
+    EXPECT_NE(managed(editor), nullptr);
+}
+
+TEST_F(ScanTest, ClosedWindowsAndEndedProcessesLeaveNoTrace) {
+    const auto editor = fake.addWindow({.pid = editorPID, .title = "notes"});
+    const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+    fake.removeWindow(editor);
+    fake.terminateApplication(terminalPID);
+    gone.insert(terminalPID);
+    m.refreshWindows();
+    settle();
+    EXPECT_TRUE(m.windows().empty());
+    EXPECT_TRUE(m.unresolvedSavedWindows().empty());
+    EXPECT_TRUE(m.state().windows.empty());
+    EXPECT_FALSE(m.windowID(terminal));
+}
+
+TEST_F(ScanTest, WindowsGoToTheDisplayHoldingMostOfThem) {
+    displays.list = {{1, "Left", {0, 0, 960, 1080}, {0, 0, 960, 1080}},
+                     {2, "Right", {960, 0, 960, 1080}, {960, 0, 960, 1080}}};
+    const auto mostlyRight = fake.addWindow({.pid = editorPID, .frame = {900, 0, 400, 300}});
+    const auto even = fake.addWindow({.pid = editorPID, .title = "b", .frame = {860, 0, 200, 300}});
+    startManager();
+    EXPECT_EQ(managed(mostlyRight)->screenID, "2");
+    EXPECT_EQ(managed(even)->screenID, "1") << "a tie goes to the display listed first";
+}
+
+TEST_F(ScanTest, WithoutPermissionNothingIsScanned) {
+    fake.setTrusted(false);
+    auto& m = make();
+    EXPECT_FALSE(m.isTrusted());
+    m.start();
+    settle();
+    EXPECT_EQ(fake.scanCount(), 0);
+    fake.setTrusted(true);
+    int changes = 0;
+    m.onArrangementChanged = [&] { ++changes; };
+    m.refreshWindows();
+    settle();
+    EXPECT_TRUE(m.isTrusted());
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(fake.scanCount(), 1);
+}
+
+}  // namespace
+}  // namespace vormelo::testing
