@@ -1,0 +1,80 @@
+// vormelo: groups other applications' windows into projects on an X11 desktop.
+#include <signal.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <cerrno>
+#include <cstdio>
+
+#include "access/QtMainThreadScheduler.h"
+#include "access/x11/X11AccessibilityClient.h"
+#include "access/x11/X11GlobalShortcuts.h"
+#include "access/x11/X11WindowEvents.h"
+#include "app/QtDisplays.h"
+#include "app/SignalQuitter.h"
+#include "app/SingleInstance.h"
+#include "manager/QtMainThread.h"
+#include "manager/ThreadTaskQueue.h"
+#include "manager/WindowManager.h"
+
+using namespace vormelo;
+
+namespace {
+
+bool processExists(std::int32_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Window access is X11 only; Qt must not pick a Wayland session's native platform.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName("Vormelo");
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    ::openlog("vormelo", LOG_PID | (::isatty(STDERR_FILENO) ? LOG_PERROR : 0), LOG_USER);
+
+    SingleInstance instance;
+    switch (instance.claim()) {
+        case SingleInstance::Role::secondary:
+            std::fprintf(stderr, "Vormelo is already running.\n");
+            return 0;
+        case SingleInstance::Role::failed:
+            ::syslog(LOG_WARNING, "Could not claim %s; running without the single-instance check",
+                     qPrintable(instance.socketPath()));
+            break;
+        case SingleInstance::Role::primary:
+            break;
+    }
+
+    // Declared so that the queue stops (and finishes its jobs) before what its jobs use goes.
+    x11::X11AccessibilityClient client;
+    QtMainThread mainThread;
+    QtMainThreadScheduler timers;
+    QtDisplays displays;
+    auto events = X11WindowEvents::start(nullptr, ::getpid());
+    auto shortcuts = X11GlobalShortcuts::connect(nullptr);
+    ThreadTaskQueue queue("local.vormelo.accessibility");
+
+    WindowManager manager({client, queue, mainThread, timers, displays, events.get(),
+                           shortcuts.get(), processExists, ::getpid()});
+    QObject::connect(&manager, &WindowManager::messageChanged, [&manager] {
+        if (manager.message())
+            ::syslog(LOG_NOTICE, "%s", manager.message()->c_str());
+    });
+    if (manager.message())
+        ::syslog(LOG_NOTICE, "%s", manager.message()->c_str());
+    if (!manager.isTrusted())
+        ::syslog(LOG_WARNING, "No EWMH window manager answers on this display; waiting for one");
+
+    SignalQuitter quitter;
+    QObject::connect(&quitter, &SignalQuitter::quitRequested, &application,
+                     [](int) { QCoreApplication::quit(); });
+
+    manager.start();
+    const int status = QCoreApplication::exec();
+    manager.shutdown();
+    return status;
+}
