@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName("Vormelo");
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    ::openlog("vormelo", LOG_PID | (::isatty(STDERR_FILENO) ? LOG_PERROR : 0), LOG_USER);
+    // Messages also go to standard error, where a terminal or the session log shows them.
+    ::openlog("vormelo", LOG_PID | LOG_PERROR, LOG_USER);
 
     SingleInstance instance;
     switch (instance.claim()) {

@@ -1,0 +1,242 @@
+// The real vormelo program on a private desktop, driven only from outside: keys through xdotool,
+// results read from the X server and the settings file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/LayoutPlanner.h"
+#include "core/StateStore.h"
+#include "testing/DesktopEnvironment.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT();
+
+namespace vormelo::desktop {
+namespace {
+
+constexpr std::uint32_t normalState = 1;
+constexpr std::uint32_t iconicState = 3;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+class EndToEndTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        settingsPath = std::filesystem::path(desktop().dataHome()) / "vormelo" / "settings.json";
+        std::filesystem::remove_all(settingsPath.parent_path());
+        logPath = desktop().folder() + "/vormelo-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    }
+    void TearDown() override {
+        if (vormelo)
+            vormelo->terminate();
+        clients.clear();
+    }
+
+    // Three projects; Editor windows belong to the second, Viewer windows to the third.
+    PersistentState settingsWithRules() {
+        auto state = PersistentState();
+        state.activeProjectID = state.projects[0].id;
+        state.appRules.insert_or_assign("Editor", state.projects[1].id);
+        state.appRules.insert_or_assign("Viewer", state.projects[2].id);
+        return state;
+    }
+
+    xcb_window_t openWindow(const std::string& title, const std::string& className) {
+        auto client = TestClient::start({"--title", title, "--class", title + "," + className});
+        EXPECT_TRUE(client);
+        auto window = client->nextManagedWindow(desktop());
+        EXPECT_TRUE(window);
+        clients.push_back(std::move(*client));
+        return window.value_or(0);
+    }
+
+    void startVormelo() {
+        SpawnOptions options;
+        options.argv = {VORMELO_BINARY_PATH};
+        options.logPath = logPath;
+        vormelo = ChildProcess::spawn(options);
+        ASSERT_TRUE(vormelo);
+    }
+
+    // Vormelo has scanned once it has saved every window it should know.
+    bool waitUntilTracking(std::size_t count) {
+        return waitUntil([&] {
+            auto loaded = StateStore(settingsPath).load();
+            return loaded && loaded.value().windows.size() >= count;
+        });
+    }
+
+    std::optional<std::uint32_t> wmState(xcb_window_t window) {
+        auto values = desktop().property32(window, "WM_STATE");
+        if (!values || values->empty())
+            return std::nullopt;
+        return values->front();
+    }
+    bool waitForState(xcb_window_t window, std::uint32_t state) {
+        return waitUntil([&] { return wmState(window) == state; });
+    }
+    bool waitForFrame(xcb_window_t window, const Rect& expected) {
+        const OuterFrame planned{int(expected.x), int(expected.y), int(expected.width),
+                                 int(expected.height)};
+        return waitUntil([&] { return desktop().outerFrame(window) == planned; });
+    }
+    void press(const std::string& keys) {
+        auto result = desktop().run({"xdotool", "key", keys});
+        ASSERT_TRUE(result && result->exitCode == 0);
+    }
+    Rect workArea() {
+        auto area = desktop().property32(desktop().root(), "_NET_WORKAREA");
+        if (!area || area->size() < 4)
+            return {0, 0, 1920, 1080};
+        return {double((*area)[0]), double((*area)[1]), double((*area)[2]), double((*area)[3])};
+    }
+
+    std::filesystem::path settingsPath;
+    std::string logPath;
+    std::optional<ChildProcess> vormelo;
+    std::vector<TestClient> clients;
+};
+
+TEST_F(EndToEndTest, ShortcutsHideOtherProjectsAndTileTheActiveOne) {
+    auto state = settingsWithRules();
+    ASSERT_FALSE(StateStore(settingsPath).save(state));
+    const auto a = openWindow("a", "Editor");
+    const auto b = openWindow("b", "Editor");
+    const auto viewer = openWindow("picture", "Viewer");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(3));
+
+    press("ctrl+alt+2");
+    EXPECT_TRUE(waitForState(viewer, iconicState));
+    const auto frames = LayoutPlanner::frames(WindowLayout::mainAndStack, 2, workArea(), 10, 0.6);
+    EXPECT_TRUE(waitForFrame(a, frames[0]));
+    EXPECT_TRUE(waitForFrame(b, frames[1]));
+
+    press("ctrl+alt+3");
+    EXPECT_TRUE(waitForState(a, iconicState));
+    EXPECT_TRUE(waitForState(b, iconicState));
+    EXPECT_TRUE(waitForState(viewer, normalState));
+    const auto focus = LayoutPlanner::frames(WindowLayout::focus, 1, workArea(), 10, 0.6);
+    EXPECT_TRUE(waitForFrame(viewer, focus[0]));
+
+    // Quitting puts back every window it hid and leaves a valid settings file.
+    vormelo->terminate(std::chrono::seconds(10));
+    EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(1)), 0);
+    EXPECT_EQ(wmState(a), normalState);
+    EXPECT_EQ(wmState(b), normalState);
+    const auto saved = StateStore(settingsPath).load();
+    ASSERT_TRUE(saved) << saved.error().description;
+    EXPECT_EQ(saved.value().activeProjectID, state.projects[2].id);
+    for (const auto& window : saved.value().windows)
+        EXPECT_FALSE(window.minimizedByManager) << window.title;
+}
+
+TEST_F(EndToEndTest, AfterACrashTheNextStartRestoresWhatWasHidden) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto a = openWindow("a", "Editor");
+    const auto viewer = openWindow("picture", "Viewer");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(2));
+    press("ctrl+alt+2");
+    ASSERT_TRUE(waitForState(viewer, iconicState));
+    ASSERT_TRUE(waitUntil([&] {
+        auto loaded = StateStore(settingsPath).load();
+        return loaded && std::any_of(loaded.value().windows.begin(), loaded.value().windows.end(),
+                                     [](const SavedWindow& w) { return w.minimizedByManager; });
+    }));
+    vormelo->kill();  // SIGKILL: nothing is restored
+    EXPECT_EQ(wmState(viewer), iconicState);
+
+    startVormelo();
+    // The new run knows the window as hidden by Vormelo: its quit restores it.
+    // Its first save of the scanned windows marks the one it hid before the crash.
+    const auto before = std::filesystem::last_write_time(settingsPath);
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::last_write_time(settingsPath) != before; }));
+    EXPECT_EQ(wmState(viewer), iconicState) << "still hidden while its project is not active";
+    vormelo->terminate(std::chrono::seconds(10));
+    EXPECT_TRUE(waitForState(viewer, normalState));
+    EXPECT_EQ(wmState(a), normalState);
+}
+
+TEST_F(EndToEndTest, AShortcutTakenByAnotherProgramIsReportedAndTheOthersWork) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    // Another client holds Control + Alt + 2 in every lock variant.
+    xcb_connection_t* other = xcb_connect(desktop().display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const xcb_setup_t* setup = xcb_get_setup(other);
+    xcb_keycode_t keycode = 0;
+    {
+        auto* mapping = xcb_get_keyboard_mapping_reply(
+            other,
+            xcb_get_keyboard_mapping(
+                other, setup->min_keycode,
+                static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1)),
+            nullptr);
+        ASSERT_NE(mapping, nullptr);
+        const auto* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+        const int perCode = mapping->keysyms_per_keycode;
+        const int length = xcb_get_keyboard_mapping_keysyms_length(mapping);
+        for (int i = 0; i < length; ++i) {
+            if (syms[i] == '2') {
+                keycode = static_cast<xcb_keycode_t>(setup->min_keycode + i / perCode);
+                break;
+            }
+        }
+        free(mapping);
+    }
+    ASSERT_NE(keycode, 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const std::uint16_t lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                          XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+    for (std::uint16_t locks : lockVariants) {
+        auto cookie = xcb_grab_key_checked(
+            other, 1, root,
+            static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks), keycode,
+            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        ASSERT_EQ(xcb_request_check(other, cookie), nullptr);
+    }
+    const auto viewer = openWindow("picture", "Viewer");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(1));
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(logPath).find(
+                   "Control\u2013Alt\u20132 is already used by another app. "
+                   "Project buttons still work.") != std::string::npos;
+    }));
+    press("ctrl+alt+3");
+    EXPECT_TRUE(waitForState(viewer, normalState));
+    press("ctrl+alt+1");
+    EXPECT_TRUE(waitForState(viewer, iconicState)) << "shortcut 1 still works";
+    xcb_disconnect(other);
+}
+
+TEST_F(EndToEndTest, AnUnreadableSettingsFileIsLeftByteForByte) {
+    std::filesystem::create_directories(settingsPath.parent_path());
+    const std::string bytes = "{\"version\": 1, \"projects\": [ broken";
+    std::ofstream(settingsPath, std::ios::binary) << bytes;
+    openWindow("a", "Editor");
+    startVormelo();
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(logPath).find("Saved settings could not be read.") != std::string::npos;
+    }));
+    press("ctrl+alt+3");
+    press("ctrl+alt+2");
+    vormelo->terminate(std::chrono::seconds(10));
+    EXPECT_EQ(readFile(settingsPath), bytes);
+}
+
+}  // namespace
+}  // namespace vormelo::desktop
