@@ -97,20 +97,27 @@ protected:
                          desktop().atom("_NET_WM_STATE_FULLSCREEN")) != state->end();
     }
 
-    // A full-screen client window that is the active window.
+    // A full-screen client window that is the active window; nothing (and a test failure that
+    // says why) when there is none.
     std::optional<TestClient> startFullScreenClient() {
         auto client = TestClient::start({"--title", "full screen", "--fullscreen"});
         if (!client) {
+            ADD_FAILURE() << "the test client did not start";
             return std::nullopt;
         }
         const auto window = client->nextManagedWindow(desktop());
         if (!window) {
+            ADD_FAILURE() << "the full-screen window was not managed";
             return std::nullopt;
         }
         desktop().run({"wmctrl", "-i", "-a", std::to_string(*window)});
         if (!desktop::waitUntil([&] {
                 return desktop().activeWindow() == window && activeWindowIsFullScreen() == true;
             })) {
+            ADD_FAILURE() << "window " << *window
+                          << " is not the active full-screen window; active: "
+                          << desktop().activeWindow().value_or(0) << ", full screen: "
+                          << ::testing::PrintToString(activeWindowIsFullScreen());
             return std::nullopt;
         }
         return client;

@@ -76,6 +76,21 @@ protected:
         log = std::make_unique<EventLog>(*events);
     }
 
+    // The client's next window once it is managed; a failure that says why when it is not.
+    std::optional<xcb_window_t> managedWindow(TestClient& client) {
+        const auto window = client.nextWindow();
+        if (!window) {
+            ADD_FAILURE() << "the test client announced no window";
+            return std::nullopt;
+        }
+        if (!desktop().waitForClient(*window)) {
+            ADD_FAILURE() << "window " << hex(*window) << " was not managed; client list "
+                          << ::testing::PrintToString(desktop().clientList());
+            return std::nullopt;
+        }
+        return window;
+    }
+
     // Runs the Qt event loop until `line` has arrived.
     bool waitForLine(const std::string& line, std::chrono::milliseconds deadline = 5s) {
         return desktop::waitUntil(
@@ -110,8 +125,8 @@ protected:
 TEST_F(X11WindowEventsTest, ReportsLaunchCreateDestroyAndTerminateOfAProcess) {
     auto client = TestClient::start({"--title", "events", "--count", "2"});
     ASSERT_TRUE(client);
-    const auto first = client->nextManagedWindow(desktop());
-    const auto second = client->nextManagedWindow(desktop());
+    const auto first = managedWindow(*client);
+    const auto second = managedWindow(*client);
     ASSERT_TRUE(first && second);
     const std::string pid = std::to_string(client->pid());
 
@@ -134,7 +149,7 @@ TEST_F(X11WindowEventsTest, ReportsLaunchCreateDestroyAndTerminateOfAProcess) {
 TEST_F(X11WindowEventsTest, ProcessThatOutlivesItsLastWindowIsTerminatedWhenItEnds) {
     auto client = TestClient::start({"--title", "lingering"});
     ASSERT_TRUE(client);
-    const auto window = client->nextManagedWindow(desktop());
+    const auto window = managedWindow(*client);
     ASSERT_TRUE(window);
     const std::string pid = std::to_string(client->pid());
     ASSERT_TRUE(waitForLine("launched " + pid));
@@ -151,7 +166,7 @@ TEST_F(X11WindowEventsTest, ProcessThatOutlivesItsLastWindowIsTerminatedWhenItEn
 TEST_F(X11WindowEventsTest, WindowWithoutNetWmPidIsAttributedThroughXResource) {
     auto client = TestClient::start({"--title", "anonymous", "--no-pid"});
     ASSERT_TRUE(client);
-    const auto window = client->nextManagedWindow(desktop());
+    const auto window = managedWindow(*client);
     ASSERT_TRUE(window);
     EXPECT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())))
         << ::testing::PrintToString(log->lines);
@@ -160,7 +175,7 @@ TEST_F(X11WindowEventsTest, WindowWithoutNetWmPidIsAttributedThroughXResource) {
 TEST_F(X11WindowEventsTest, ReportsARestoreFromMinimisedButNotTheMinimising) {
     auto client = TestClient::start({"--title", "restore me"});
     ASSERT_TRUE(client);
-    const auto window = client->nextManagedWindow(desktop());
+    const auto window = managedWindow(*client);
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())));
 
@@ -185,7 +200,7 @@ TEST_F(X11WindowEventsTest, IgnoresTheWindowsOfItsOwnProcess) {
     auto own = X11WindowEvents::start(nullptr, client->pid());
     ASSERT_NE(own, nullptr);
     EventLog ownLog(*own);
-    const auto window = client->nextManagedWindow(desktop());
+    const auto window = managedWindow(*client);
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())));
     client->kill();
