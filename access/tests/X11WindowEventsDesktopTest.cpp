@@ -172,6 +172,31 @@ TEST_F(X11WindowEventsTest, WindowWithoutNetWmPidIsAttributedThroughXResource) {
         << ::testing::PrintToString(log->lines);
 }
 
+// _NET_WM_PID is written by the client: a value that is not a usable process identifier is
+// ignored and the process is found through X-Resource instead.
+TEST_F(X11WindowEventsTest, BrokenNetWmPidFallsBackToTheClientProcess) {
+    const std::vector<std::string> brokenValues[] = {
+        {"--property32", "_NET_WM_PID", "CARDINAL", "-1"},
+        {"--property32", "_NET_WM_PID", "CARDINAL", "0"},
+        {"--property32", "_NET_WM_PID", "STRING", "1234"},
+        {"--property8", "_NET_WM_PID", "CARDINAL", "0102"},
+    };
+    for (const auto& broken : brokenValues) {
+        std::vector<std::string> arguments = {"--title", "broken pid"};
+        arguments.insert(arguments.end(), broken.begin(), broken.end());
+        auto client = TestClient::start(arguments);
+        ASSERT_TRUE(client);
+        const auto window = managedWindow(*client);
+        ASSERT_TRUE(window);
+        const std::string pid = std::to_string(client->pid());
+        EXPECT_TRUE(waitForLine("created " + hex(*window) + " " + pid))
+            << ::testing::PrintToString(broken) << ::testing::PrintToString(log->lines);
+        EXPECT_TRUE(log->has("launched " + pid)) << ::testing::PrintToString(broken);
+        client->kill();
+        EXPECT_TRUE(waitForLine("terminated " + pid)) << ::testing::PrintToString(broken);
+    }
+}
+
 TEST_F(X11WindowEventsTest, ReportsARestoreFromMinimisedButNotTheMinimising) {
     auto client = TestClient::start({"--title", "restore me"});
     ASSERT_TRUE(client);
