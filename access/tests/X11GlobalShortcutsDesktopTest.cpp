@@ -148,6 +148,34 @@ TEST_F(X11GlobalShortcutsTest, UnregisteringReleasesEveryGrab) {
     shortcuts->unregisterShortcuts();
 }
 
+TEST(KeyRepeatFilterTest, ARepeatIsAReleaseAndAPressWithTheSameTimeStamp) {
+    struct Step {
+        bool press;
+        xcb_keycode_t key;
+        xcb_timestamp_t time;
+        bool real;  // for presses: reported as a real press
+    };
+    const Step steps[] = {
+        {true, 10, 100, true},    // first press
+        {false, 10, 600, false},  // auto-repeat: release and press at the same time
+        {true, 10, 600, false},  {false, 10, 630, false}, {true, 10, 630, false},
+        {false, 10, 700, false},                         // the real release
+        {true, 10, 900, true},                           // a new press later
+        {false, 10, 950, false}, {true, 11, 950, true},  // another key at the release's time is a
+                                                         // real press
+    };
+    KeyRepeatFilter filter;
+    int index = 0;
+    for (const Step& step : steps) {
+        if (step.press) {
+            EXPECT_EQ(filter.pressed(step.key, step.time), step.real) << "step " << index;
+        } else {
+            filter.released(step.key, step.time);
+        }
+        ++index;
+    }
+}
+
 TEST(X11GlobalShortcutsConnectTest, NothingWithoutADisplay) {
     EXPECT_EQ(X11GlobalShortcuts::connect(":987654"), nullptr);
 }

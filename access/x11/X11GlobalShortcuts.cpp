@@ -157,10 +157,20 @@ void X11GlobalShortcuts::readEvents() {
     xcb_connection_t* c = connection_.get();
     while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
         XcbReply<xcb_generic_event_t> event(raw);
-        if ((event->response_type & 0x7f) != XCB_KEY_PRESS || held_.empty()) {
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_RELEASE) {
+            const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event.get());
+            repeats_.released(release->detail, release->time);
+            continue;
+        }
+        if (type != XCB_KEY_PRESS || held_.empty()) {
             continue;
         }
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
+        // Holding the keys switches once, as the shortcut does on other systems.
+        if (!repeats_.pressed(press->detail, press->time)) {
+            continue;
+        }
         // Exactly Control and Alt among the modifiers that matter; the locks do not matter.
         const auto relevant = static_cast<std::uint16_t>(XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL |
                                                          altMask_ | XCB_MOD_MASK_4);
