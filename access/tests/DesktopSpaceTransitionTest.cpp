@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "access/WindowEvents.h"
 #include "access/fake/ManualScheduler.h"
 
 namespace vormelo {
@@ -233,6 +234,30 @@ TEST(DesktopSpaceTransitionLifetimeTest, DestroyingTheTransitionWithdrawsItsCall
     EXPECT_FALSE(spaceChanges.observing());
     scheduler.advance(5s);
     EXPECT_FALSE(called);
+}
+
+TEST(WindowEventsSpaceChangesTest, DesktopAndActiveWindowChangesReachTheObserverUntilItStops) {
+    WindowEvents events;
+    WindowEventsSpaceChanges changes(events);
+    int calls = 0;
+    int replacedCalls = 0;
+    changes.startObserving([&] { ++replacedCalls; });
+    changes.startObserving([&] { ++calls; });  // replaces the first observer
+
+    emit events.activeSpaceChanged();
+    emit events.activeWindowChanged();
+    emit events.windowCreated(WindowElement{7}, 1);  // not a space change
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(replacedCalls, 0);
+
+    // An observer may stop observing from inside its own call, as the transition does.
+    changes.startObserving([&] {
+        ++calls;
+        changes.stopObserving();
+    });
+    emit events.activeSpaceChanged();
+    emit events.activeSpaceChanged();
+    EXPECT_EQ(calls, 3);
 }
 
 }  // namespace
