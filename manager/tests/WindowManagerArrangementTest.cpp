@@ -157,6 +157,29 @@ TEST_F(ArrangementTest, ARefusedFullScreenExitExcludesTheWindowFromTheBatch) {
     EXPECT_FALSE(movedTo(full).has_value());
 }
 
+TEST_F(ArrangementTest, AWindowVanishingMidBatchDoesNotStopTheOthers) {
+    const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto b = fake.addWindow({.pid = editorPID, .title = "b"});
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    const auto other = fake.addWindow({.pid = terminalPID, .title = "other"});
+    auto& m = startWithRules();
+    m.switchProject(m.state().projects[2].id, false);
+    settle();
+    ASSERT_TRUE(fake.window(a)->minimized);
+    // `a` disappears after the plan was made: its restore fails as gone.
+    fake.refuse(FakeOperation::restore, AXError::invalidUIElement, a);
+    m.switchProject(m.state().projects[1].id, false);
+    queue.runAll();
+    fake.removeWindow(a);
+    settle();
+    EXPECT_EQ(m.message(), "Editor: The window is no longer available.");
+    EXPECT_FALSE(fake.window(b)->minimized);
+    EXPECT_TRUE(fake.window(shell)->minimized);
+    EXPECT_TRUE(fake.window(other)->minimized);
+    EXPECT_EQ(managed(a), nullptr) << "the rescan drops it";
+    EXPECT_FALSE(m.isBusy());
+}
+
 TEST_F(ArrangementTest, UnassignedSelectionOnlyHidesAndShows) {
     const auto editor = fake.addWindow({.pid = editorPID, .title = "a"});
     const auto loose = fake.addWindow({.pid = 300, .title = "loose"});
