@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "access/tests/WindowManagerReady.h"
 #include "access/x11/X11GlobalShortcuts.h"
 #include "testing/DesktopEnvironment.h"
 
@@ -28,6 +29,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
+        ASSERT_TRUE(waitUntilWindowsAreManaged(desktop()));
         shortcuts = X11GlobalShortcuts::connect(nullptr);
         ASSERT_NE(shortcuts, nullptr);
         QObject::connect(shortcuts.get(), &GlobalShortcuts::shortcutPressed,
@@ -158,11 +160,11 @@ TEST(KeyRepeatFilterTest, ARepeatIsAReleaseAndAPressWithTheSameTimeStamp) {
     const Step steps[] = {
         {true, 10, 100, true},    // first press
         {false, 10, 600, false},  // auto-repeat: release and press at the same time
-        {true, 10, 600, false},  {false, 10, 630, false}, {true, 10, 630, false},
-        {false, 10, 700, false},                         // the real release
-        {true, 10, 900, true},                           // a new press later
-        {false, 10, 950, false}, {true, 11, 950, true},  // another key at the release's time is a
-                                                         // real press
+        {true, 10, 600, false},  {false, 10, 630, false},
+        {true, 10, 630, false},  {false, 10, 700, false},  // the real release
+        {true, 10, 900, true},                             // a new press later
+        {false, 10, 950, false}, {true, 11, 950, true},    // another key at the release's time is a
+                                                           // real press
     };
     KeyRepeatFilter filter;
     int index = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "access/tests/WindowManagerReady.h"
 #include "access/x11/X11WindowEvents.h"
 #include "testing/DesktopEnvironment.h"
 
@@ -71,6 +72,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
+        ASSERT_TRUE(waitUntilWindowsAreManaged(desktop()));
         events = X11WindowEvents::start(nullptr, ::getpid());
         ASSERT_NE(events, nullptr);
         log = std::make_unique<EventLog>(*events);
