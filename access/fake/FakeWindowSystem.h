@@ -132,7 +132,8 @@ public:
     // Permission is withdrawn while the next scan runs (after its first check).
     void loseTrustDuringNextScan();
 
-    // Edits the model as another application or the user would.
+    // Edits the model as another application or the user would. The edit runs under the lock:
+    // it must not call back into the fake.
     void updateWindow(WindowElement element, const std::function<void(FakeWindow&)>& edit);
     void updateApplication(std::int32_t pid, const std::function<void(FakeApplication&)>& edit);
     std::optional<FakeWindow> window(WindowElement element) const;
