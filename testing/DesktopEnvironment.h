@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (DesktopEnvironment::session() == nullptr) {
+            // The test command installs Xvfb and openbox, so there a missing desktop is a fault.
+            if (std::getenv("VORMELO_REQUIRE_DESKTOP") != nullptr) {
+                FAIL() << "no private X desktop: " << DesktopEnvironment::failure();
+            }
             GTEST_SKIP() << "no private X desktop: " << DesktopEnvironment::failure();
         }
     }

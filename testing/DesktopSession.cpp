@@ -138,6 +138,34 @@ DesktopStart DesktopSession::start() {
     if (!ready) {
         return {nullptr, "openbox did not announce itself; see " + folder + "/openbox.log"};
     }
+    // openbox announces itself before its event loop listens; a window mapped in between
+    // stays unmanaged. Map a probe window (again) until openbox manages it.
+    {
+        xcb_connection_t* c = session->connection_;
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, session->root_, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        bool managed = false;
+        for (int attempt = 0; attempt < 50 && !managed; ++attempt) {
+            xcb_unmap_window(c, probe);
+            xcb_map_window(c, probe);
+            xcb_flush(c);
+            managed = waitUntil(
+                [&] {
+                    const auto list = session->property32(session->root_, "_NET_CLIENT_LIST");
+                    return list && std::find(list->begin(), list->end(), probe) != list->end();
+                },
+                std::chrono::milliseconds(200));
+        }
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+        if (!managed || !waitUntil([&] {
+                const auto list = session->property32(session->root_, "_NET_CLIENT_LIST");
+                return !list || std::find(list->begin(), list->end(), probe) == list->end();
+            })) {
+            return {nullptr, "openbox does not manage windows"};
+        }
+    }
     return {std::move(session), {}};
 }
 
