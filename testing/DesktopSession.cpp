@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "testing/WaitFor.h"
 
@@ -43,6 +48,46 @@ std::optional<std::string> readDisplayNumber(int fd, std::chrono::milliseconds d
     return text;
 }
 
+// Some X server already answers on display `number`: a live PID in its lock file, or a socket
+// that accepts connections (lock files are sometimes removed behind a running server's back).
+bool displayInUse(int number) {
+    std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+    int pid = 0;
+    if (lock >> pid && pid > 0 && (kill(pid, 0) == 0 || errno == EPERM)) {
+        return true;
+    }
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    for (const bool abstract : {true, false}) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;  // abstract names start with a NUL
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool answered =
+            fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (answered) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The PID of the process at the other end of an X connection: the server itself.
+std::optional<pid_t> serverPid(xcb_connection_t* connection) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(xcb_get_file_descriptor(connection), SOL_SOCKET, SO_PEERCRED, &credentials,
+                   &length) != 0) {
+        return std::nullopt;
+    }
+    return credentials.pid;
+}
+
 std::optional<xcb_window_t> windowProperty(const DesktopSession& session, xcb_window_t window,
                                            const std::string& name) {
     const auto values = session.property32(window, name);
@@ -72,27 +117,10 @@ DesktopStart DesktopSession::start() {
         return {nullptr, "cannot create the runtime folder"};
     }
 
-    int displayPipe[2];
-    if (pipe2(displayPipe, O_CLOEXEC) != 0) {
-        return {nullptr, "cannot create a pipe"};
+    if (!session->startServer()) {
+        return {nullptr, "cannot start a private Xvfb (is the package xvfb installed?); see " +
+                             folder + "/xvfb.log"};
     }
-    SpawnOptions server;
-    server.argv = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
-                   "1920x1080x24", "-nolisten",  "tcp", "-noreset"};
-    server.logPath = folder + "/xvfb.log";
-    server.descriptor3 = displayPipe[1];
-    session->server_ = ChildProcess::spawn(server);
-    close(displayPipe[1]);
-    if (!session->server_) {
-        close(displayPipe[0]);
-        return {nullptr, "cannot start Xvfb (is the package xvfb installed?)"};
-    }
-    const auto number = readDisplayNumber(displayPipe[0], startDeadline);
-    close(displayPipe[0]);
-    if (!number) {
-        return {nullptr, "Xvfb did not report a display; see " + folder + "/xvfb.log"};
-    }
-    session->display_ = ":" + *number;
 
     // From here on every client this process starts sees only the private desktop.
     setenv("DISPLAY", session->display_.c_str(), 1);
@@ -106,16 +134,7 @@ DesktopStart DesktopSession::start() {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("XAUTHORITY");
 
-    int screenNumber = 0;
-    session->connection_ = xcb_connect(session->display_.c_str(), &screenNumber);
-    if (xcb_connection_has_error(session->connection_)) {
-        return {nullptr, "cannot connect to " + session->display_};
-    }
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(session->connection_));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    session->root_ = screens.data->root;
+    session->root_ = xcb_setup_roots_iterator(xcb_get_setup(session->connection_)).data->root;
 
     // An empty private configuration folder: openbox reads its system defaults, never the
     // developer's own rc.xml. Themes still come from the system data folders.
@@ -167,6 +186,50 @@ DesktopStart DesktopSession::start() {
         }
     }
     return {std::move(session), {}};
+}
+
+bool DesktopSession::startServer() {
+    // A display number of our own, away from the usual ones, then proof that the server we reach
+    // there is the one we started.
+    const int first = 100 + static_cast<int>(getpid() % 800);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const int number = first + attempt * 7;
+        if (displayInUse(number)) {
+            continue;
+        }
+        int displayPipe[2];
+        if (pipe2(displayPipe, O_CLOEXEC) != 0) {
+            return false;
+        }
+        SpawnOptions server;
+        // setpriv: the server ends with this process even if the process crashes.
+        server.argv = {"setpriv",    "--pdeathsig", "TERM",    "Xvfb", ":" + std::to_string(number),
+                       "-displayfd", "3",           "-screen", "0",    "1920x1080x24",
+                       "-nolisten",  "tcp",         "-noreset"};
+        server.logPath = folder_ + "/xvfb.log";
+        server.descriptor3 = displayPipe[1];
+        server_ = ChildProcess::spawn(server);
+        close(displayPipe[1]);
+        const auto reported =
+            server_ ? readDisplayNumber(displayPipe[0], startDeadline) : std::nullopt;
+        close(displayPipe[0]);
+        if (!server_) {
+            return false;
+        }
+        if (reported != std::to_string(number)) {
+            server_.reset();
+            continue;
+        }
+        display_ = ":" + *reported;
+        connection_ = xcb_connect(display_.c_str(), nullptr);
+        if (!xcb_connection_has_error(connection_) && serverPid(connection_) == server_->pid()) {
+            return true;
+        }
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        server_.reset();
+    }
+    return false;
 }
 
 DesktopSession::~DesktopSession() {

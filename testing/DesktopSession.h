@@ -2,8 +2,11 @@
 
 // The real-desktop test harness: a private X server with a real window manager per test binary.
 //
-//   DesktopSession::start()      starts `Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp
-//                                -noreset` and `openbox --sm-disable` (reading no user
+//   DesktopSession::start()      starts `Xvfb :N -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp
+//                                -noreset` on a display N that no server answers on (checked
+//                                again through the connection's peer PID; both servers end
+//                                with this process, even when it crashes: call it from the
+//                                main thread) and `openbox --sm-disable` (reading no user
 //                                configuration), waits until openbox announces itself through
 //                                _NET_SUPPORTING_WM_CHECK, and points DISPLAY, HOME and XDG_*
 //                                of this process at the private server and temporary folders
@@ -96,6 +99,8 @@ public:
 
 private:
     DesktopSession() = default;
+    // Starts Xvfb on a free display and connects to it; false when no display could be had.
+    bool startServer();
 
     std::string folder_;
     std::string display_;
