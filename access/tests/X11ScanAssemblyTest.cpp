@@ -161,7 +161,8 @@ TEST(X11ScanAssemblyTest, KnownWindowsFallBackToTheirPreviousValues) {
     facts.frame->width = 12;
     facts.minimized = true;
     facts.resizable = false;  // as some windows report while minimised
-    const auto result = assembleScan({application({7})}, {knownSnapshot(7)}, factsOf({facts}), true);
+    const auto result =
+        assembleScan({application({7})}, {knownSnapshot(7)}, factsOf({facts}), true);
     ASSERT_EQ(result.windows.size(), 1u);
     const auto& s = result.windows[0];
     EXPECT_EQ(s.title, "old title");
@@ -174,8 +175,8 @@ TEST(X11ScanAssemblyTest, KnownWindowsFallBackToTheirPreviousValues) {
 TEST(X11ScanAssemblyTest, ReusedProcessIdentifierInvalidatesTheOldWindows) {
     // Window 5 belonged to an earlier process with the same identifier; window 6 is this one's.
     const auto result =
-        assembleScan({application({6})}, {knownSnapshot(5, earlier), knownSnapshot(6),
-                                           knownSnapshot(8, std::nullopt)},
+        assembleScan({application({6})},
+                     {knownSnapshot(5, earlier), knownSnapshot(6), knownSnapshot(8, std::nullopt)},
                      factsOf({goodFacts(5), goodFacts(6), goodFacts(8)}), true);
     EXPECT_TRUE(has(result.invalidElements, 5));
     EXPECT_TRUE(has(result.invalidElements, 8));  // absent against present counts as different
@@ -210,8 +211,7 @@ TEST(X11ScanAssemblyTest, GoneApplicationInvalidatesItsWindowsAndIsInNeitherSet)
 TEST(X11ScanAssemblyTest, UnreadWindowListFailsTheProcessButRereadsKnownWindows) {
     auto app = application({});
     app.windowListRead = false;
-    const auto result =
-        assembleScan({app}, {knownSnapshot(3)}, factsOf({goodFacts(3)}), true);
+    const auto result = assembleScan({app}, {knownSnapshot(3)}, factsOf({goodFacts(3)}), true);
     EXPECT_TRUE(result.failedPIDs.contains(pid));
     EXPECT_FALSE(result.successfulPIDs.contains(pid));
     ASSERT_EQ(result.windows.size(), 1u);
