@@ -203,7 +203,9 @@ bool DesktopSession::startServer() {
         }
         SpawnOptions server;
         // setpriv: the server ends with this process even if the process crashes.
-        server.argv = {"setpriv",    "--pdeathsig", "TERM",    "Xvfb", ":" + std::to_string(number),
+        std::string displayName = ":";
+        displayName += std::to_string(number);
+        server.argv = {"setpriv",    "--pdeathsig", "TERM",    "Xvfb", displayName,
                        "-displayfd", "3",           "-screen", "0",    "1920x1080x24",
                        "-nolisten",  "tcp",         "-noreset"};
         server.logPath = folder_ + "/xvfb.log";
@@ -216,11 +218,11 @@ bool DesktopSession::startServer() {
         if (!server_) {
             return false;
         }
-        if (reported != std::to_string(number)) {
+        if (reported != displayName.substr(1)) {
             server_.reset();
             continue;
         }
-        display_ = ":" + *reported;
+        display_ = displayName;
         connection_ = xcb_connect(display_.c_str(), nullptr);
         if (!xcb_connection_has_error(connection_) && serverPid(connection_) == server_->pid()) {
             return true;

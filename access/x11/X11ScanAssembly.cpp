@@ -23,7 +23,7 @@ void scanWindow(const ScanApplication& application, WindowElement element,
     unread.titleLate = true;
     const WindowFacts& read = found != facts.end() ? found->second : unread;
 
-    const auto frame = countsAsFrame(read.frame) ? read.frame : std::nullopt;
+    const bool frameCounts = countsAsFrame(read.frame);
     std::string title = read.title.value_or(previous ? previous->title : std::string());
     const Size minimumSize = read.minimumSize.value_or(previous ? previous->minimumSize : Size{});
     const bool fullScreen = read.fullScreen.value_or(previous ? previous->fullScreen : false);
@@ -43,8 +43,8 @@ void scanWindow(const ScanApplication& application, WindowElement element,
         return;
     }
     Rect chosenFrame;
-    if (frame) {
-        chosenFrame = *frame;
+    if (frameCounts) {
+        chosenFrame = *read.frame;
     } else if (previous != nullptr) {
         chosenFrame = previous->frame;
     } else {
