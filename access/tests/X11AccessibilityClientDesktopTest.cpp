@@ -1,5 +1,6 @@
 #include "access/x11/X11AccessibilityClient.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -676,6 +677,63 @@ TEST_F(X11AccessibilityClientTest, StalledServerMakesRepliesLateNotHung) {
     const auto recovered = client().scan(known);
     EXPECT_NE(find(recovered, window), nullptr);
     EXPECT_TRUE(recovered.successfulPIDs.contains(testClient->pid()));
+}
+
+TEST_F(X11AccessibilityClientTest, SnapshotsOfAnEarlierProcessWithTheSamePidComeBackInvalid) {
+    const auto [testClient, window] = open({"--title", "current"});
+    ASSERT_NE(window, 0u);
+    auto known = scanUntilFound(window).windows;
+    // The same PID with another launch date: the window of an earlier process.
+    WindowSnapshot earlier = *std::find_if(
+        known.begin(), known.end(), [&](const auto& s) { return s.element.window == window; });
+    earlier.element = WindowElement{0x7fff01};
+    earlier.launchDate = Instant{earlier.launchDate->secondsSince2001 - 3600};
+    known.push_back(earlier);
+    const auto result = client().scan(known);
+    EXPECT_TRUE(listsInvalid(result, 0x7fff01));
+    EXPECT_NE(find(result, window), nullptr);
+    EXPECT_TRUE(result.successfulPIDs.contains(testClient->pid()));
+}
+
+TEST_F(X11AccessibilityClientTest, WorkerAndMainThreadShareTheClient) {
+    const auto [testClient, window] = open({"--count", "10"});
+    ASSERT_NE(window, 0u);
+    const auto known = scanUntilFound(window).windows;
+    std::atomic<int> failures = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 30; ++i) {
+            if (find(client().scan(known), window) == nullptr) {
+                ++failures;
+            }
+        }
+    });
+    for (int i = 0; i < 60; ++i) {
+        if (!client().frame(WindowElement{window})) {
+            ++failures;
+        }
+        client().windowAt({150, 150});
+    }
+    worker.join();
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(X11AccessibilityClientTest, LostConnectionRevokesAccessWithoutCrashing) {
+    const auto [testClient, window] = open({});
+    ASSERT_NE(window, 0u);
+    const auto known = scanUntilFound(window).windows;
+    X11AccessibilityClient doomed;
+    ASSERT_TRUE(doomed.isTrusted());
+    // As when the X server goes away: the socket is closed under the connection.
+    shutdown(xcb_get_file_descriptor(doomed.connection().raw()), SHUT_RDWR);
+    EXPECT_FALSE(doomed.isTrusted());
+    const auto result = doomed.scan(known);
+    EXPECT_FALSE(result.authorized);
+    EXPECT_TRUE(result.failedPIDs.contains(testClient->pid()));
+    EXPECT_EQ(doomed.move(WindowElement{window}, {0, 0, 300, 300}), AXError::apiDisabled);
+    EXPECT_EQ(doomed.activate(known.front()), AXError::apiDisabled);
+    EXPECT_EQ(doomed.setMinimized(WindowElement{window}, true), AXError::apiDisabled);
+    EXPECT_EQ(doomed.minimizedState(WindowElement{window}), std::nullopt);
+    EXPECT_EQ(doomed.frontmostFullScreenState(), std::nullopt);
 }
 
 TEST(X11AccessibilityClientWithoutDisplayTest, ReportsApiDisabledAndNoWindows) {
