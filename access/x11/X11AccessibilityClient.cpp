@@ -358,6 +358,11 @@ std::optional<Rect> X11AccessibilityClient::frame(WindowElement element) {
     return facts ? facts->frame : std::nullopt;
 }
 
+// The accessibility interface writes size, position and size again and reports the first
+// refusal that matters. Here one _NET_MOVERESIZE_WINDOW carries all four numbers, so the rule
+// becomes: a request the server refuses, or a window that is gone, gives its code; the window
+// manager adjusting the size afterwards (resize increments, minimum sizes, the screen's edges) is
+// an accepted write, as a second size write that an application refuses is.
 AXError X11AccessibilityClient::move(WindowElement element, const Rect& rect) {
     constexpr double largest = 32767;
     if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
