@@ -331,6 +331,17 @@ TEST_F(X11AccessibilityClientTest, MinimizeAndRestoreAreReadBack) {
     EXPECT_EQ(client().setMinimized(element, false), AXError::success);  // already restored
 }
 
+TEST_F(X11AccessibilityClientTest, WindowStartedIconicReadsMinimized) {
+    const auto [testClient, window] = open({"--iconic", "--title", "asleep"});
+    ASSERT_NE(window, 0u);
+    const auto result = scanUntilFound(window);
+    EXPECT_TRUE(find(result, window)->minimized);
+    EXPECT_EQ(client().minimizedState(WindowElement{window}), true);
+    EXPECT_EQ(
+        client().windowAt({find(result, window)->frame.midX(), find(result, window)->frame.midY()}),
+        std::nullopt);
+}
+
 TEST_F(X11AccessibilityClientTest, DestroyedWindowComesBackInvalid) {
     const auto [testClient, window] = open({"--count", "2"});
     ASSERT_NE(window, 0u);
