@@ -396,49 +396,66 @@ AXError X11AccessibilityClient::move(WindowElement element, const Rect& rect) {
             return checkWindow(element.window).value_or(AXError::cannotComplete);
         }
     }
-    const auto& extents = facts->extents;
-    const auto clientWidth = std::max(1.0, std::round(rect.width - extents.left - extents.right));
-    const auto clientHeight = std::max(1.0, std::round(rect.height - extents.top - extents.bottom));
-    const auto x = static_cast<std::int32_t>(std::round(rect.x));
-    const auto y = static_cast<std::int32_t>(std::round(rect.y));
-    const auto before = facts->frame;
-
     const auto supported = supportedHints(deadlineIn(operationDeadline));
-    RawReply sent;
-    if (supported && contains(*supported, atoms.netMoveResizeWindow)) {
+    const bool moveResizeMessage = supported && contains(*supported, atoms.netMoveResizeWindow);
+    const Rect target{std::round(rect.x), std::round(rect.y), rect.width, rect.height};
+    // Decorations can change a little after a state change (openbox draws no borders around a
+    // maximised window): when they differ once the window manager has acted, ask again with
+    // the new ones.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto extents = facts->extents;
+        const auto before = facts->frame;
+        const auto sent = requestOuterFrame(element.window, target, extents, moveResizeMessage);
+        if (!sent.received()) {
+            return codeFor(sent);
+        }
+        // The window manager carries the request out on its own time; wait (briefly) until the
+        // frame has changed so that a read right after sees the result.
+        if (before != target) {
+            settle(element.window, [&](const WindowFacts& f) { return f.frame != before; });
+        }
+        facts = readWindow(element.window, operationDeadline);
+        if (!facts) {
+            return checkWindow(element.window).value_or(AXError::cannotComplete);
+        }
+        if (facts->extents == extents) {
+            break;
+        }
+    }
+    return AXError::success;
+}
+
+RawReply X11AccessibilityClient::requestOuterFrame(xcb_window_t window, const Rect& target,
+                                                   const FrameExtents& extents,
+                                                   bool moveResizeMessage) {
+    const auto clientWidth = std::max(1.0, std::round(target.width - extents.left - extents.right));
+    const auto clientHeight =
+        std::max(1.0, std::round(target.height - extents.top - extents.bottom));
+    const auto x = static_cast<std::int32_t>(target.x);
+    const auto y = static_cast<std::int32_t>(target.y);
+    if (moveResizeMessage) {
         // EWMH _NET_MOVERESIZE_WINDOW with NorthWest gravity given explicitly: x and y are then
         // the outer frame's top left, whatever gravity the client asked for itself.
         constexpr std::uint32_t northWest = 1;
         constexpr std::uint32_t allFields = 0xF00;  // x, y, width, height present
-        sent = connection_->sendRootMessage(
-            element.window, atoms.netMoveResizeWindow,
+        return connection_->sendRootMessage(
+            window, connection_->atoms().netMoveResizeWindow,
             {northWest | allFields | (sourcePager << 12), static_cast<std::uint32_t>(x),
              static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(clientWidth),
              static_cast<std::uint32_t>(clientHeight)},
             deadlineIn(operationDeadline));
-    } else {
-        // ICCCM 4.1.5: a configure request, which the window manager applies with the client's
-        // own gravity.
-        const std::uint32_t values[] = {
-            static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-            static_cast<std::uint32_t>(clientWidth), static_cast<std::uint32_t>(clientHeight)};
-        const auto cookie =
-            xcb_configure_window_checked(connection_->raw(), element.window,
-                                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                         values);
-        sent = checkRequest(connection_->raw(), cookie, deadlineIn(operationDeadline));
     }
-    if (!sent.received()) {
-        return codeFor(sent);
-    }
-    // The window manager carries the request out on its own time; wait (briefly) until the frame
-    // has changed so that a read right after sees the result.
-    const Rect target{static_cast<double>(x), static_cast<double>(y), rect.width, rect.height};
-    if (before != target) {
-        settle(element.window, [&](const WindowFacts& f) { return f.frame != before; });
-    }
-    return checkWindow(element.window).value_or(AXError::success);
+    // ICCCM 4.1.5: a configure request, which the window manager applies with the client's own
+    // gravity.
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                    static_cast<std::uint32_t>(clientWidth),
+                                    static_cast<std::uint32_t>(clientHeight)};
+    const auto cookie =
+        xcb_configure_window_checked(connection_->raw(), window,
+                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                     values);
+    return checkRequest(connection_->raw(), cookie, deadlineIn(operationDeadline));
 }
 
 AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
