@@ -1,0 +1,431 @@
+// Time from a project-switch request to the last window change it causes, on a private Xvfb +
+// openbox with N real windows (half in each of two projects), for three ways of switching:
+//   vormelo  Control + Alt + 1/2 pressed through XTest, the real program doing the switch
+//   bare     the same minimise, restore and move requests sent by this program, all at once
+//   script   a shell script of wmctrl and xdotool calls doing the same switch
+// The end of a switch is observed from X events: every window of the project left is Iconic,
+// every window of the new project is Normal and sits on one of the planned frames (1 px
+// tolerance). Then the idle CPU of vormelo over a period with the largest window count.
+// Usage: SwitchBenchmark VORMELO_BINARY [--rounds N] [--idle-seconds S] [--counts 10,50]
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/LayoutPlanner.h"
+#include "core/StateStore.h"
+#include "testing/DesktopSession.h"
+#include "testing/TestClient.h"
+
+namespace vormelo::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t normalState = 1;
+constexpr std::uint32_t iconicState = 3;
+
+struct Extents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+struct Options {
+    std::string vormelo;
+    int rounds = 10;
+    int idleSeconds = 60;
+    std::vector<int> counts{10, 50};
+};
+
+// Watches the client windows through this program's own connection.
+class Observer {
+public:
+    Observer(const desktop::DesktopSession& session, std::vector<xcb_window_t> windows)
+        : session_(session), windows_(std::move(windows)) {
+        connection_ = xcb_connect(session.display().c_str(), nullptr);
+        wmState_ = session.atom("WM_STATE");
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        for (auto w : windows_)
+            xcb_change_window_attributes(connection_, w, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+        for (auto w : windows_) {
+            state_[w] = readState(w);
+            if (auto frame = session_.outerFrame(w))
+                frames_[w] = *frame;
+        }
+    }
+    ~Observer() { xcb_disconnect(connection_); }
+    xcb_connection_t* connection() const { return connection_; }
+
+    // Waits until `done` holds; returns when it first held, or nothing after the deadline.
+    template <typename Done>
+    std::optional<Clock::time_point> waitUntil(Done done, std::chrono::milliseconds deadline) {
+        const auto end = Clock::now() + deadline;
+        if (done(*this))
+            return Clock::now();
+        while (Clock::now() < end) {
+            xcb_generic_event_t* event = xcb_poll_for_event(connection_);
+            if (event == nullptr) {
+                std::this_thread::sleep_for(100us);
+                continue;
+            }
+            const auto at = Clock::now();
+            handle(event);
+            free(event);
+            if (done(*this))
+                return at;
+        }
+        return std::nullopt;
+    }
+
+    std::uint32_t state(xcb_window_t w) const { return state_.at(w); }
+    const desktop::OuterFrame& frame(xcb_window_t w) const { return frames_.at(w); }
+    Extents extents(xcb_window_t w) const {
+        auto values = session_.property32(w, "_NET_FRAME_EXTENTS");
+        if (!values || values->size() < 4)
+            return {};
+        return {int((*values)[0]), int((*values)[1]), int((*values)[2]), int((*values)[3])};
+    }
+
+private:
+    std::uint32_t readState(xcb_window_t w) {
+        auto values = session_.property32(w, "WM_STATE");
+        return values && !values->empty() ? values->front() : 0;
+    }
+    void handle(xcb_generic_event_t* event) {
+        const auto type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (e->atom == wmState_ && state_.count(e->window))
+                state_[e->window] = readState(e->window);
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            // ICCCM 4.1.5: the window manager's synthetic ConfigureNotify gives root coordinates.
+            if ((event->response_type & 0x80) != 0 && frames_.count(e->window)) {
+                const auto x = extents(e->window);
+                frames_[e->window] = {e->x - x.left, e->y - x.top, e->width + x.left + x.right,
+                                      e->height + x.top + x.bottom};
+            }
+        }
+    }
+
+    const desktop::DesktopSession& session_;
+    std::vector<xcb_window_t> windows_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_atom_t wmState_ = 0;
+    std::map<xcb_window_t, std::uint32_t> state_;
+    std::map<xcb_window_t, desktop::OuterFrame> frames_;
+};
+
+bool near(const desktop::OuterFrame& f, const Rect& r) {
+    return std::abs(f.x - r.x) <= 1 && std::abs(f.y - r.y) <= 1 &&
+           std::abs(f.width - r.width) <= 1 && std::abs(f.height - r.height) <= 1;
+}
+
+// The switch is complete: `hidden` are Iconic, `shown` are Normal and cover the planned frames.
+bool complete(const Observer& o, const std::vector<xcb_window_t>& hidden,
+              const std::vector<xcb_window_t>& shown, const std::vector<Rect>& planned) {
+    for (auto w : hidden) {
+        if (o.state(w) != iconicState)
+            return false;
+    }
+    std::vector<bool> used(planned.size(), false);
+    for (auto w : shown) {
+        if (o.state(w) != normalState)
+            return false;
+        bool placed = false;
+        for (std::size_t i = 0; i < planned.size() && !placed; ++i) {
+            if (!used[i] && near(o.frame(w), planned[i]))
+                used[i] = placed = true;
+        }
+        if (!placed)
+            return false;
+    }
+    return true;
+}
+
+Rect workArea(const desktop::DesktopSession& session) {
+    auto area = session.property32(session.root(), "_NET_WORKAREA");
+    if (!area || area->size() < 4)
+        return {0, 0, 1920, 1080};
+    return {double((*area)[0]), double((*area)[1]), double((*area)[2]), double((*area)[3])};
+}
+
+// ICCCM 4.1.4 iconify, map to restore, EWMH _NET_MOVERESIZE_WINDOW with NorthWest gravity: the
+// requests a switch needs, all sent before waiting for anything.
+void sendBareSwitch(const desktop::DesktopSession& session, xcb_connection_t* c,
+                    const std::vector<xcb_window_t>& hidden, const std::vector<xcb_window_t>& shown,
+                    const std::vector<Rect>& planned, const Observer& observer) {
+    const auto changeState = session.atom("WM_CHANGE_STATE");
+    const auto moveResize = session.atom("_NET_MOVERESIZE_WINDOW");
+    auto send = [&](xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        std::copy(data.begin(), data.end(), event.data.data32);
+        xcb_send_event(c, 0, session.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    };
+    for (auto w : hidden)
+        send(w, changeState, {iconicState, 0, 0, 0, 0});
+    for (auto w : shown)
+        xcb_map_window(c, w);
+    for (std::size_t i = 0; i < shown.size() && i < planned.size(); ++i) {
+        const auto x = observer.extents(shown[i]);
+        const auto& r = planned[i];
+        const std::uint32_t flags = 1 | (0xF << 8) | (2 << 12);  // NorthWest, x/y/w/h, pager
+        send(shown[i], moveResize,
+             {flags, std::uint32_t(std::lround(r.x)), std::uint32_t(std::lround(r.y)),
+              std::uint32_t(std::lround(r.width) - x.left - x.right),
+              std::uint32_t(std::lround(r.height) - x.top - x.bottom)});
+    }
+    xcb_flush(c);
+}
+
+std::string scriptFor(const std::vector<xcb_window_t>& hidden,
+                      const std::vector<xcb_window_t>& shown, const std::vector<Rect>& planned,
+                      const Observer& observer) {
+    std::ostringstream script;
+    for (auto w : hidden)
+        script << "xdotool windowminimize " << w << "\n";
+    for (auto w : shown)
+        script << "xdotool windowmap " << w << "\n";
+    for (std::size_t i = 0; i < shown.size() && i < planned.size(); ++i) {
+        const auto x = observer.extents(shown[i]);
+        const auto& r = planned[i];
+        script << "wmctrl -i -r " << shown[i] << " -e 1," << std::lround(r.x) << ","
+               << std::lround(r.y) << "," << (std::lround(r.width) - x.left - x.right) << ","
+               << (std::lround(r.height) - x.top - x.bottom) << "\n";
+    }
+    return script.str();
+}
+
+xcb_keycode_t keycodeFor(xcb_connection_t* c, std::uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    auto* mapping = xcb_get_keyboard_mapping_reply(
+        c,
+        xcb_get_keyboard_mapping(
+            c, setup->min_keycode,
+            static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1)),
+        nullptr);
+    if (mapping == nullptr)
+        return 0;
+    const auto* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+    const int per = mapping->keysyms_per_keycode;
+    const int length = xcb_get_keyboard_mapping_keysyms_length(mapping);
+    xcb_keycode_t found = 0;
+    for (int i = 0; i < length && found == 0; ++i) {
+        if (syms[i] == keysym)
+            found = static_cast<xcb_keycode_t>(setup->min_keycode + i / per);
+    }
+    free(mapping);
+    return found;
+}
+
+// Control + Alt + digit through XTest.
+void pressShortcut(xcb_connection_t* c, int digit) {
+    static const xcb_keycode_t control = keycodeFor(c, 0xffe3);  // Control_L
+    static const xcb_keycode_t alt = keycodeFor(c, 0xffe9);      // Alt_L
+    const xcb_keycode_t key = keycodeFor(c, std::uint32_t('0' + digit));
+    const xcb_window_t none = XCB_NONE;
+    for (auto code : {control, alt, key})
+        xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, none, 0, 0, 0);
+    for (auto code : {key, alt, control})
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, none, 0, 0, 0);
+    xcb_flush(c);
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return NAN;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15)
+            ticks += std::stod(field);  // utime, stime
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Measured {
+    std::vector<double> vormelo, bare, script;
+};
+
+int run(const Options& options) {
+    auto started = desktop::DesktopSession::start();
+    if (!started.session) {
+        std::fprintf(stderr, "no desktop: %s\n", started.failure.c_str());
+        return 1;
+    }
+    auto& session = *started.session;
+    std::printf("%-8s %8s %12s %12s %12s %10s %10s\n", "windows", "rounds", "vormelo ms",
+                "bare X ms", "script ms", "vs bare", "vs script");
+    double idleShare = NAN;
+    for (int count : options.counts) {
+        const int half = count / 2;
+        auto client =
+            desktop::TestClient::start({"--class", "one,One", "--count", std::to_string(half), "--",
+                                        "--class", "two,Two", "--count", std::to_string(half)});
+        if (!client)
+            return 1;
+        std::vector<xcb_window_t> one, two;
+        for (int i = 0; i < 2 * half; ++i) {
+            auto w = client->nextManagedWindow(session);
+            if (!w)
+                return 1;
+            (i < half ? one : two).push_back(*w);
+        }
+        Observer observer(session, [&] {
+            auto all = one;
+            all.insert(all.end(), two.begin(), two.end());
+            return all;
+        }());
+        const auto planned =
+            LayoutPlanner::frames(WindowLayout::grid, half, workArea(session), 10, 0.6);
+        Measured measured;
+
+        // bare X and script first, while no vormelo runs.
+        for (int round = 0; round < options.rounds; ++round) {
+            const bool toTwo = round % 2 == 0;
+            const auto& hidden = toTwo ? one : two;
+            const auto& shown = toTwo ? two : one;
+            const auto t0 = Clock::now();
+            sendBareSwitch(session, observer.connection(), hidden, shown, planned, observer);
+            auto done = observer.waitUntil(
+                [&](const Observer& o) { return complete(o, hidden, shown, planned); }, 20s);
+            if (done)
+                measured.bare.push_back(
+                    std::chrono::duration<double, std::milli>(*done - t0).count());
+        }
+        for (int round = 0; round < options.rounds; ++round) {
+            const bool toTwo = round % 2 == 0;
+            const auto& hidden = toTwo ? one : two;
+            const auto& shown = toTwo ? two : one;
+            const auto script = scriptFor(hidden, shown, planned, observer);
+            const auto t0 = Clock::now();
+            desktop::SpawnOptions spawn;
+            spawn.argv = {"bash", "-c", script};
+            auto process = desktop::ChildProcess::spawn(spawn);
+            auto done = observer.waitUntil(
+                [&](const Observer& o) { return complete(o, hidden, shown, planned); }, 60s);
+            if (process)
+                process->waitForExit(60s);
+            if (done)
+                measured.script.push_back(
+                    std::chrono::duration<double, std::milli>(*done - t0).count());
+        }
+
+        // vormelo: project 1 holds "One", project 2 "Two", both in a grid.
+        const auto settings =
+            std::filesystem::path(session.dataHome()) / "vormelo" / "settings.json";
+        std::filesystem::remove_all(settings.parent_path());
+        auto state = PersistentState();
+        state.projects[0].layout = WindowLayout::grid;
+        state.projects[1].layout = WindowLayout::grid;
+        state.activeProjectID = state.projects[0].id;
+        state.appRules.insert_or_assign("One", state.projects[0].id);
+        state.appRules.insert_or_assign("Two", state.projects[1].id);
+        if (auto error = StateStore(settings).save(state)) {
+            std::fprintf(stderr, "%s\n", error->description.c_str());
+            return 1;
+        }
+        desktop::SpawnOptions spawn;
+        spawn.argv = {options.vormelo};
+        spawn.logPath = session.folder() + "/vormelo-bench.log";
+        auto vormelo = desktop::ChildProcess::spawn(spawn);
+        if (!vormelo)
+            return 1;
+        // Started with project 1 active: wait until it has arranged that.
+        if (!observer.waitUntil([&](const Observer& o) { return complete(o, two, one, planned); },
+                                30s)) {
+            std::fprintf(stderr, "vormelo did not arrange the first project; see %s\n",
+                         spawn.logPath.c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(500ms);  // let its follow-up rescan end
+        for (int round = 0; round < options.rounds; ++round) {
+            const bool toTwo = round % 2 == 0;
+            const auto& hidden = toTwo ? one : two;
+            const auto& shown = toTwo ? two : one;
+            const auto t0 = Clock::now();
+            pressShortcut(observer.connection(), toTwo ? 2 : 1);
+            auto done = observer.waitUntil(
+                [&](const Observer& o) { return complete(o, hidden, shown, planned); }, 20s);
+            if (done)
+                measured.vormelo.push_back(
+                    std::chrono::duration<double, std::milli>(*done - t0).count());
+            std::this_thread::sleep_for(300ms);  // the follow-up rescan
+        }
+        const double v = median(measured.vormelo), b = median(measured.bare),
+                     s = median(measured.script);
+        std::printf("%-8d %8d %12.1f %12.1f %12.1f %9.2fx %9.1fx\n", count, options.rounds, v, b, s,
+                    v / b, s / v);
+        std::fflush(stdout);
+
+        if (count == options.counts.back() && options.idleSeconds > 0) {
+            const double before = cpuSeconds(vormelo->pid());
+            std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
+            const double after = cpuSeconds(vormelo->pid());
+            idleShare = 100.0 * (after - before) / options.idleSeconds;
+            std::printf("idle CPU of vormelo with %d windows over %d s: %.2f %% of one core\n",
+                        count, options.idleSeconds, idleShare);
+        }
+        vormelo->terminate(10s);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace vormelo::bench
+
+int main(int argc, char** argv) {
+    vormelo::bench::Options options;
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: %s VORMELO_BINARY [--rounds N] [--idle-seconds S] [--counts A,B]\n",
+                     argv[0]);
+        return 2;
+    }
+    options.vormelo = argv[1];
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--rounds") {
+            options.rounds = std::atoi(argv[i + 1]);
+        } else if (flag == "--idle-seconds") {
+            options.idleSeconds = std::atoi(argv[i + 1]);
+        } else if (flag == "--counts") {
+            options.counts.clear();
+            std::stringstream list(argv[i + 1]);
+            for (std::string item; std::getline(list, item, ',');)
+                options.counts.push_back(std::atoi(item.c_str()));
+        }
+    }
+    return vormelo::bench::run(options);
+}
