@@ -342,6 +342,22 @@ TEST_F(X11AccessibilityClientTest, WindowStartedIconicReadsMinimized) {
         std::nullopt);
 }
 
+TEST_F(X11AccessibilityClientTest, WindowOnAnotherDesktopIsNotMinimized) {
+    const auto [testClient, window] = open({"--title", "elsewhere"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(desktop().run({"wmctrl", "-n", "2"}));
+    ASSERT_TRUE(desktop().run({"wmctrl", "-ir", idText(window), "-t", "1"}));
+    // openbox makes such windows Iconic in WM_STATE, without _NET_WM_STATE_HIDDEN.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto state = desktop().property32(window, "WM_STATE");
+        return state && !state->empty() && (*state)[0] == 3;
+    }));
+    const auto result = scanUntilFound(window);
+    EXPECT_FALSE(find(result, window)->minimized);
+    EXPECT_EQ(client().minimizedState(WindowElement{window}), false);
+    ASSERT_TRUE(desktop().run({"wmctrl", "-n", "1"}));
+}
+
 TEST_F(X11AccessibilityClientTest, DestroyedWindowComesBackInvalid) {
     const auto [testClient, window] = open({"--count", "2"});
     ASSERT_NE(window, 0u);

@@ -107,38 +107,52 @@ std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::supportedHints
 }
 
 bool X11AccessibilityClient::isTrusted() {
+    return trustedHints().has_value();
+}
+
+std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::trustedHints() {
     if (!connection_->alive()) {
-        return false;
+        return std::nullopt;
     }
     const auto& atoms = connection_->atoms();
     const auto deadline = deadlineIn(operationDeadline);
     // A server that does not answer in time (another client holds it grabbed) has not said that
     // the window manager is gone: only an answer or a lost connection revokes access.
     const auto late = [](const RawReply& reply) { return reply.status == ReplyStatus::late; };
+    const auto stillConnected = [&]() -> std::optional<std::vector<std::uint32_t>> {
+        if (!connection_->alive()) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint32_t>{};
+    };
     // EWMH: _NET_SUPPORTING_WM_CHECK on the root names a window that names itself the same way.
     auto check = connection_->getProperty(connection_->root(), atoms.netSupportingWmCheck, 1);
     auto supported = connection_->getProperty(connection_->root(), atoms.netSupported, 4096);
     const auto checkReply = check.take(deadline);
     if (late(checkReply)) {
-        return connection_->alive();
+        return stillConnected();
     }
     const auto checkWindow = decodeCardinal(propertyBytes(checkReply), XCB_ATOM_WINDOW);
     if (!checkWindow || *checkWindow == XCB_NONE) {
-        return false;
+        return std::nullopt;
     }
     auto self = connection_->getProperty(*checkWindow, atoms.netSupportingWmCheck, 1);
     const auto supportedReply = supported.take(deadline);
     const auto selfReply = self.take(deadline);
     if (late(supportedReply) || late(selfReply)) {
-        return connection_->alive();
+        return stillConnected();
     }
     const auto hints = atomList(supportedReply);
     const auto selfWindow = decodeCardinal(propertyBytes(selfReply), XCB_ATOM_WINDOW);
-    return selfWindow == checkWindow && hints && contains(*hints, atoms.netClientList);
+    if (selfWindow != checkWindow || !hints || !contains(*hints, atoms.netClientList)) {
+        return std::nullopt;
+    }
+    return hints;
 }
 
 ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known) {
-    if (!isTrusted()) {
+    const auto hints = trustedHints();
+    if (!hints) {
         ScanResult result;
         for (const auto& snapshot : known) {
             result.failedPIDs.insert(snapshot.pid);
@@ -166,6 +180,7 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
             windows.push_back(snapshot.element.window);
         }
     }
+    const bool hiddenStateSupported = contains(*hints, connection_->atoms().netWmStateHidden);
     std::vector<WindowRequests> requests;
     requests.reserve(windows.size());
     for (const auto window : windows) {
@@ -173,7 +188,7 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     }
     std::map<WindowElement, WindowFacts> facts;
     for (auto& request : requests) {
-        auto read = request.collect(*connection_, collector);
+        auto read = request.collect(*connection_, collector, hiddenStateSupported);
         facts[WindowElement{read.window}] = std::move(read);
     }
 
@@ -276,8 +291,12 @@ std::optional<WindowFacts> X11AccessibilityClient::readWindow(xcb_window_t windo
         return std::nullopt;
     }
     ReplyCollector collector(deadline);
+    auto supported =
+        connection_->getProperty(connection_->root(), connection_->atoms().netSupported, 4096);
     auto requests = WindowRequests::send(*connection_, window);
-    auto facts = requests.collect(*connection_, collector);
+    const auto hints = atomList(collector.take(supported));
+    auto facts = requests.collect(*connection_, collector,
+                                  hints && contains(*hints, connection_->atoms().netWmStateHidden));
     if (facts.invalid || facts.late) {
         return std::nullopt;
     }

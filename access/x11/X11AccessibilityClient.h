@@ -57,6 +57,9 @@ private:
     // The window exists: nothing, or the code to report (gone, late, connection lost).
     std::optional<AXError> checkWindow(xcb_window_t window);
     std::optional<std::vector<std::uint32_t>> supportedHints(Clock::time_point deadline);
+    // _NET_SUPPORTED when window access works (empty when the server is too slow to tell);
+    // nothing when it does not.
+    std::optional<std::vector<std::uint32_t>> trustedHints();
     // Asks the window manager to put the outer frame on `target`, given the decorations.
     RawReply requestOuterFrame(xcb_window_t window, const Rect& target, const FrameExtents& extents,
                                bool moveResizeMessage);

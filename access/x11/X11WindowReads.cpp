@@ -71,7 +71,8 @@ WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_
     return requests;
 }
 
-WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollector& collector) {
+WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollector& collector,
+                                    bool hiddenStateSupported) {
     const auto& atoms = connection.atoms();
     WindowFacts facts;
     facts.window = window_;
@@ -94,11 +95,15 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
         facts.pid = static_cast<std::int32_t>(*value);
     }
 
-    // Minimised: ICCCM WM_STATE Iconic, or EWMH _NET_WM_STATE_HIDDEN.
+    // Minimised: EWMH _NET_WM_STATE_HIDDEN where the window manager publishes it; ICCCM
+    // WM_STATE Iconic otherwise. Window managers such as openbox also make the windows of other
+    // desktops Iconic, which is not minimised.
     const auto states = atomList(raw[netWmState]);
     facts.wmState = decodeWmState(propertyBytes(raw[wmState]), atoms.wmState);
     const bool hidden = states && contains(*states, atoms.netWmStateHidden);
-    if (facts.wmState) {
+    if (hiddenStateSupported && states) {
+        facts.minimized = hidden;
+    } else if (facts.wmState) {
         facts.minimized = *facts.wmState == WmState::iconic || hidden;
     } else if (states) {
         facts.minimized = hidden;

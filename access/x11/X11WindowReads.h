@@ -24,7 +24,7 @@ struct WindowFacts {
 
     std::optional<std::int32_t> pid;  // _NET_WM_PID
     std::optional<WmState> wmState;
-    std::optional<bool> minimized;   // WM_STATE Iconic or _NET_WM_STATE_HIDDEN
+    std::optional<bool> minimized;   // _NET_WM_STATE_HIDDEN, else WM_STATE Iconic
     std::optional<bool> fullScreen;  // _NET_WM_STATE_FULLSCREEN
     bool maximized = false;          // either _NET_WM_STATE_MAXIMIZED_*
     bool standard = true;            // no window type or _NET_WM_WINDOW_TYPE_NORMAL, not transient
@@ -64,7 +64,9 @@ public:
     // Sends every request for `window`.
     static WindowRequests send(const X11Connection& connection, xcb_window_t window);
     // Collects the replies (with the collector's deadlines) and decodes them.
-    WindowFacts collect(const X11Connection& connection, ReplyCollector& collector);
+    // `hiddenStateSupported`: the window manager lists _NET_WM_STATE_HIDDEN in _NET_SUPPORTED.
+    WindowFacts collect(const X11Connection& connection, ReplyCollector& collector,
+                        bool hiddenStateSupported);
 
 private:
     xcb_window_t window_ = 0;
