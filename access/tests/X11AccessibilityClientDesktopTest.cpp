@@ -494,6 +494,20 @@ TEST_F(X11AccessibilityClientTest, FullScreenWindowLeavesFullScreen) {
     EXPECT_EQ(client().leaveFullScreen(element), AXError::success);
 }
 
+TEST_F(X11AccessibilityClientTest, WindowLeavingFullScreenThenMovesExactly) {
+    const auto [testClient, window] = open({"--fullscreen"});
+    ASSERT_NE(window, 0u);
+    const WindowElement element{window};
+    scanUntilFound(window);
+    ASSERT_EQ(client().fullScreenState(element), true);
+    // The arrangement's order: leave full screen, then set the frame.
+    ASSERT_EQ(client().leaveFullScreen(element), AXError::success);
+    const Rect target{250, 100, 700, 500};
+    ASSERT_EQ(client().move(element, target), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return desktop().outerFrame(window) == rounded(target); }));
+    EXPECT_EQ(client().frame(element), target);
+}
+
 TEST_F(X11AccessibilityClientTest, ActivateMakesTheWindowActive) {
     const auto [firstClient, first] = open({"--title", "first"});
     const auto [secondClient, second] = open({"--title", "second"});
