@@ -11,11 +11,13 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -182,10 +184,14 @@ void sendBareSwitch(const desktop::DesktopSession& session, xcb_connection_t* c,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     };
-    for (auto w : hidden)
-        send(w, changeState, {iconicState, 0, 0, 0, 0});
-    for (auto w : shown)
-        xcb_map_window(c, w);
+    if (!moves) {
+        for (auto w : hidden)
+            send(w, changeState, {iconicState, 0, 0, 0, 0});
+        for (auto w : shown)
+            xcb_map_window(c, w);
+        xcb_flush(c);
+        return;
+    }
     for (std::size_t i = 0; i < shown.size() && i < planned.size(); ++i) {
         const auto x = observer.extents(shown[i]);
         const auto& r = planned[i];
@@ -317,7 +323,17 @@ int run(const Options& options) {
             const auto& hidden = toTwo ? one : two;
             const auto& shown = toTwo ? two : one;
             const auto t0 = Clock::now();
-            sendBareSwitch(session, observer.connection(), hidden, shown, planned, observer);
+            // Shown and hidden first, then the moves, as the window manager's batch orders them.
+            sendBareSwitch(session, observer.connection(), hidden, shown, planned, observer, false);
+            observer.waitUntil(
+                [&](const Observer& o) {
+                    return std::all_of(hidden.begin(), hidden.end(),
+                                       [&](auto w) { return o.state(w) == iconicState; }) &&
+                           std::all_of(shown.begin(), shown.end(),
+                                       [&](auto w) { return o.state(w) == normalState; });
+                },
+                20s);
+            sendBareSwitch(session, observer.connection(), hidden, shown, planned, observer, true);
             auto done = observer.waitUntil(
                 [&](const Observer& o) { return complete(o, hidden, shown, planned); }, 20s);
             if (done)
