@@ -167,10 +167,11 @@ Rect workArea(const desktop::DesktopSession& session) {
 }
 
 // ICCCM 4.1.4 iconify, map to restore, EWMH _NET_MOVERESIZE_WINDOW with NorthWest gravity: the
-// requests a switch needs, all sent before waiting for anything.
+// requests a switch needs. With `moves` false only the minimise and restore requests are sent,
+// with `moves` true only the moves; each group is sent whole before anything is awaited.
 void sendBareSwitch(const desktop::DesktopSession& session, xcb_connection_t* c,
                     const std::vector<xcb_window_t>& hidden, const std::vector<xcb_window_t>& shown,
-                    const std::vector<Rect>& planned, const Observer& observer) {
+                    const std::vector<Rect>& planned, const Observer& observer, bool moves) {
     const auto changeState = session.atom("WM_CHANGE_STATE");
     const auto moveResize = session.atom("_NET_MOVERESIZE_WINDOW");
     auto send = [&](xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
