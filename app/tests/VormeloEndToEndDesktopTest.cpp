@@ -123,6 +123,24 @@ TEST_F(EndToEndTest, AShortcutTakenByAnotherProgramIsReportedAndTheOthersWork) {
     xcb_disconnect(other);
 }
 
+TEST_F(EndToEndTest, ASecondStartLeavesTheRunningOneAlone) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto viewer = openWindow("picture", "Viewer");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(1));
+
+    SpawnOptions second;
+    second.argv = {VORMELO_BINARY_PATH};
+    second.logPath = logPath + ".second";
+    auto again = ChildProcess::spawn(second);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->waitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_NE(readFile(second.logPath).find("Vormelo is already running."), std::string::npos);
+    EXPECT_TRUE(vormelo->running());
+    press("ctrl+alt+2");
+    EXPECT_TRUE(waitForState(viewer, iconicState)) << "the first one still works";
+}
+
 TEST_F(EndToEndTest, AnUnreadableSettingsFileIsLeftByteForByte) {
     std::filesystem::create_directories(settingsPath.parent_path());
     const std::string bytes = "{\"version\": 1, \"projects\": [ broken";
