@@ -167,20 +167,20 @@ void WindowManager::applicationTerminated(std::int32_t pid) {
         return;
     applicationsWithWindowAccess_.erase(pid);
     newApplications_.erase(pid);
-    // Created windows carry no owner here; a scan drops those that are gone.
+    std::erase_if(createdWindows_, [pid](const auto& created) { return created.second == pid; });
     refreshWindows();
 }
 
-void WindowManager::windowCreated(WindowElement element, std::int32_t) {
-    if (std::find(createdWindows_.begin(), createdWindows_.end(), element) ==
-        createdWindows_.end()) {
-        createdWindows_.push_back(element);
-    }
+void WindowManager::windowCreated(WindowElement element, std::int32_t pid) {
+    const bool known = std::any_of(createdWindows_.begin(), createdWindows_.end(),
+                                   [&](const auto& created) { return created.first == element; });
+    if (!known)
+        createdWindows_.emplace_back(element, pid);
     refreshWindows();
 }
 
 void WindowManager::windowDestroyed(WindowElement element) {
-    std::erase(createdWindows_, element);
+    std::erase_if(createdWindows_, [&](const auto& created) { return created.first == element; });
     refreshWindows();
 }
 

@@ -221,7 +221,8 @@ private:
     std::optional<SpaceTransition> pendingSpaceTransition_;
     bool didInitialScan_ = false;
     bool monitoring_ = false;
-    std::vector<WindowElement> createdWindows_;
+    // Windows reported created and not yet scanned, with their owner's pid (0 when unknown).
+    std::vector<std::pair<WindowElement, std::int32_t>> createdWindows_;
     std::set<std::int32_t> newApplications_;
     std::set<Identifier> manuallyUnassigned_;
     std::vector<SavedWindow> unresolvedSavedWindows_;

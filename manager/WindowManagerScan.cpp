@@ -168,7 +168,8 @@ void WindowManager::accept(const ScanResult& result) {
     applicationsWithWindowAccess_.insert(scanned.begin(), scanned.end());
     handles_ = std::move(newHandles);
     std::erase_if(manuallyUnassigned_, [&](const Identifier& id) { return !seen.count(id); });
-    std::erase_if(createdWindows_, [&](WindowElement element) {
+    std::erase_if(createdWindows_, [&](const auto& created) {
+        const auto element = created.first;
         return contains(result.invalidElements, element) ||
                std::any_of(result.windows.begin(), result.windows.end(),
                            [&](const WindowSnapshot& s) { return s.element == element; });
@@ -211,7 +212,9 @@ ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot,
         }
     }
     const bool isNew =
-        contains(createdWindows_, snapshot.element) || newApplications_.count(snapshot.pid) > 0;
+        std::any_of(createdWindows_.begin(), createdWindows_.end(),
+                    [&](const auto& created) { return created.first == snapshot.element; }) ||
+        newApplications_.count(snapshot.pid) > 0;
     const auto liveCount = std::count_if(all.begin(), all.end(), [&](const WindowSnapshot& s) {
         return s.pid == snapshot.pid && s.document == snapshot.document &&
                s.title == snapshot.title;

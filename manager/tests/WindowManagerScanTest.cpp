@@ -48,6 +48,17 @@ TEST_F(ScanTest, NewWindowsFollowRulesAndAutomaticAssignment) {
     EXPECT_FALSE(managed(whileUnassigned)->projectID);
 }
 
+TEST_F(ScanTest, ACreatedWindowOfAnEndedProcessIsNoLongerNew) {
+    auto& m = startManager();
+    const auto window = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    emit events.windowCreated(window, terminalPID);
+    emit events.applicationTerminated(terminalPID);  // before any scan has seen the window
+    settle();
+    ASSERT_NE(managed(window), nullptr);
+    EXPECT_FALSE(managed(window)->projectID);
+    EXPECT_TRUE(m.state().activeProjectID.has_value());
+}
+
 TEST_F(ScanTest, WindowsOfALaunchedApplicationAreNew) {
     auto& m = startManager();
     fake.addApplication({.pid = 300, .name = "Viewer", .bundleID = "org.example.Viewer"});
