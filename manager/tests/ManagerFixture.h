@@ -100,6 +100,17 @@ protected:
         ASSERT_FALSE(StateStore(settingsPath).save(state));
     }
 
+    // Saves a first-start state whose rules put Terminal windows into "Design" and, unless
+    // `terminalOnly`, Editor windows into "Development" (the active project); returns it.
+    PersistentState writeRules(bool terminalOnly = false) {
+        auto state = PersistentState();
+        if (!terminalOnly)
+            state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
+        state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+        writeSettings(state);
+        return state;
+    }
+
     const ManagedWindow* managed(WindowElement element) {
         const auto id = manager->windowID(element);
         if (!id)

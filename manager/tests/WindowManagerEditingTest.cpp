@@ -96,9 +96,7 @@ TEST_F(EditingTest, DeletedProjectsWindowsComeBackAndStayUnassigned) {
 }
 
 TEST_F(EditingTest, UnassigningRestoresWhenUnassignedWindowsAreNotManaged) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    writeSettings(state);
+    const auto state = writeRules(/*terminalOnly=*/true);
     const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
     auto& m = startManager();
     ASSERT_FALSE(m.state().managesUnassignedWindows);
@@ -135,10 +133,7 @@ TEST_F(EditingTest, AssignAppMovesWindowsRecordsAndTheRule) {
 }
 
 TEST_F(EditingTest, FocusingAWindowOfAHiddenProjectSwitchesToIt) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
-    writeSettings(state);
+    const auto state = writeRules();
     const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
     const auto editor = fake.addWindow({.pid = editorPID, .title = "notes"});
     auto& m = startManager();

@@ -74,10 +74,7 @@ TEST_F(LifecycleTest, UpdateSettingsGuardsTheGap) {
 }
 
 TEST_F(LifecycleTest, PauseRestoresHiddenWindowsAndResumeArranges) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    writeSettings(state);
+    const auto state = writeRules();
     const auto editor = fake.addWindow({.pid = editorPID, .title = "notes.txt"});
     const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
     auto& m = startManager();
@@ -101,9 +98,7 @@ TEST_F(LifecycleTest, PauseRestoresHiddenWindowsAndResumeArranges) {
 }
 
 TEST_F(LifecycleTest, ShutdownRestoresEveryHiddenWindowAndSaves) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    writeSettings(state);
+    const auto state = writeRules(/*terminalOnly=*/true);
     const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
     auto& m = startManager();
     m.switchProject(state.projects[1].id, false);
@@ -124,10 +119,7 @@ TEST_F(LifecycleTest, ShutdownRestoresEveryHiddenWindowAndSaves) {
 }
 
 TEST_F(LifecycleTest, DeminimisedByTheUserClearsOurMarks) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    writeSettings(state);
+    const auto state = writeRules();
     const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
     auto& m = startManager();
     m.switchProject(state.projects[1].id, false);

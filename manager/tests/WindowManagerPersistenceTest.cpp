@@ -65,9 +65,7 @@ TEST_F(PersistenceTest, RestoreOnlyTouchesWindowsWeHid) {
 }
 
 TEST_F(PersistenceTest, AFailedRestoreKeepsTheMarksForLater) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    writeSettings(state);
+    const auto state = writeRules(/*terminalOnly=*/true);
     const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
     auto& m = startManager();
     m.switchProject(state.projects[1].id, false);
@@ -81,9 +79,7 @@ TEST_F(PersistenceTest, AFailedRestoreKeepsTheMarksForLater) {
 }
 
 TEST_F(PersistenceTest, AfterACrashANewStartRecognisesAndRestoresHiddenWindows) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    writeSettings(state);
+    const auto state = writeRules(/*terminalOnly=*/true);
     const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
     auto& first = startManager();
     first.switchProject(state.projects[1].id, false);

@@ -27,9 +27,7 @@ TEST_F(ScanTest, IdentitiesProjectsAndMarksSurviveRescans) {
 }
 
 TEST_F(ScanTest, NewWindowsFollowRulesAndAutomaticAssignment) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    writeSettings(state);
+    const auto state = writeRules(/*terminalOnly=*/true);
     auto& m = startManager();
 
     const auto created = fake.addWindow({.pid = editorPID, .title = "new"});
@@ -111,9 +109,7 @@ TEST_F(ScanTest, AmbiguousOrRestartedWindowsAreNotMatched) {
 }
 
 TEST_F(ScanTest, AnApplicationThatDoesNotAnswerKeepsItsWindows) {
-    auto state = PersistentState();
-    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-    writeSettings(state);
+    const auto state = writeRules(/*terminalOnly=*/true);
     const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
     const auto editor = fake.addWindow({.pid = editorPID, .title = "notes"});
     auto& m = startManager();

@@ -9,10 +9,7 @@ class SwitchingTest : public ManagerTest {
 protected:
     void SetUp() override {
         ManagerTest::SetUp();
-        auto state = PersistentState();
-        state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
-        state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
-        writeSettings(state);
+        writeRules();
         editor = fake.addWindow({.pid = editorPID, .title = "notes"});
         shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
     }
