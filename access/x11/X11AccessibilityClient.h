@@ -60,6 +60,9 @@ private:
     // _NET_SUPPORTED when window access works (empty when the server is too slow to tell);
     // nothing when it does not.
     std::optional<std::vector<std::uint32_t>> trustedHints();
+    // Asks the window manager to bring a minimised window back.
+    RawReply requestRestore(xcb_window_t window);
+    RawReply requestActivation(xcb_window_t window);
     // Asks the window manager to put the outer frame on `target`, given the decorations.
     RawReply requestOuterFrame(xcb_window_t window, const Rect& target, const FrameExtents& extents,
                                bool moveResizeMessage);

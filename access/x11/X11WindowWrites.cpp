@@ -133,10 +133,7 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
     if (!supported || !contains(*supported, atoms.netActiveWindow)) {
         return AXError::notImplemented;
     }
-    // EWMH _NET_ACTIVE_WINDOW: the window manager raises, focuses and, if needed, restores it.
-    const auto sent = connection_->sendRootMessage(window.element.window, atoms.netActiveWindow,
-                                                   {sourcePager, XCB_CURRENT_TIME, 0, 0, 0},
-                                                   deadlineIn(operationDeadline));
+    const auto sent = requestActivation(window.element.window);
     if (!sent.received()) {
         return codeFor(sent);
     }
@@ -180,20 +177,50 @@ AXError X11AccessibilityClient::setMinimized(WindowElement element, bool minimiz
             connection_->sendRootMessage(element.window, connection_->atoms().wmChangeState,
                                          {iconicState, 0, 0, 0, 0}, deadlineIn(operationDeadline));
     } else {
-        // ICCCM 4.1.4: Iconic -> Normal by mapping the window; the window manager restores it.
-        sent = checkRequest(connection_->raw(),
-                            xcb_map_window_checked(connection_->raw(), element.window),
-                            deadlineIn(operationDeadline));
+        sent = requestRestore(element.window);
     }
     if (!sent.received()) {
         return codeFor(sent);
     }
-    const bool done =
-        settle(element.window, [&](const WindowFacts& f) { return f.minimized == minimized; });
+    const auto reached = [&](const WindowFacts& f) { return f.minimized == minimized; };
+    bool done = settle(element.window, reached);
+    if (!done && !minimized) {
+        // The map request can go unanswered while a window manager is still adopting the window;
+        // activation restores it in any case.
+        sent = requestActivation(element.window);
+        if (!sent.received()) {
+            return codeFor(sent);
+        }
+        done = settle(element.window, reached);
+    }
     if (!done) {
         return checkWindow(element.window).value_or(AXError::cannotComplete);
     }
     return AXError::success;
+}
+
+RawReply X11AccessibilityClient::requestRestore(xcb_window_t window) {
+    xcb_connection_t* c = connection_->raw();
+    PendingReply attributes(c, xcb_get_window_attributes(c, window).sequence);
+    auto reply = attributes.take(deadlineIn(operationDeadline));
+    if (!reply.received()) {
+        return reply;
+    }
+    // ICCCM 4.1.4: Iconic -> Normal by mapping the window, which does not take the focus. A
+    // window that is still mapped inside a hidden frame (as a window manager that replaced
+    // another one adopts iconic windows) makes no map request: it is activated instead.
+    if (reply.as<xcb_get_window_attributes_reply_t>()->map_state == XCB_MAP_STATE_UNMAPPED) {
+        return checkRequest(c, xcb_map_window_checked(c, window), deadlineIn(operationDeadline));
+    }
+    return requestActivation(window);
+}
+
+RawReply X11AccessibilityClient::requestActivation(xcb_window_t window) {
+    // EWMH _NET_ACTIVE_WINDOW: the window manager raises and focuses the window, and restores it
+    // when it is minimised.
+    return connection_->sendRootMessage(window, connection_->atoms().netActiveWindow,
+                                        {sourcePager, XCB_CURRENT_TIME, 0, 0, 0},
+                                        deadlineIn(operationDeadline));
 }
 
 AXError X11AccessibilityClient::leaveFullScreen(WindowElement element) {
