@@ -28,8 +28,10 @@ std::optional<Instant> processStartDate(pid_t pid) {
     if (pid < 1) {
         return std::nullopt;
     }
+    // The boot time moves when the wall clock is stepped; read once, it keeps every launch date
+    // of this run stable, so that a known window is never taken for one of a new process.
+    static const auto systemStat = fileContents("/proc/stat");
     const auto processStat = fileContents("/proc/" + std::to_string(pid) + "/stat");
-    const auto systemStat = fileContents("/proc/stat");
     if (!processStat || !systemStat) {
         return std::nullopt;
     }
