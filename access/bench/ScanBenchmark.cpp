@@ -1,6 +1,6 @@
 // Wall time of a scan of 50 and 200 real windows on a private Xvfb + openbox, next to three
 // references over the same windows:
-//   SerialLoop     the same 15 requests per window, each reply read before the next request
+//   SerialLoop     the same 16 requests per window, each reply read before the next request
 //   PipelinedFloor the same requests, all sent before the first reply is read, nothing decoded
 //   Wmctrl         `wmctrl -lGpx`, a process that lists the windows with geometry, PID and class
 #include <benchmark/benchmark.h>

@@ -277,6 +277,17 @@ TEST_F(X11AccessibilityClientTest, WindowsWithoutNetWmPidAreFound) {
     logo->terminate();
 }
 
+TEST_F(X11AccessibilityClientTest, PidOfAnotherMachineIsNotTrusted) {
+    // A window shown from elsewhere (ssh -X): its _NET_WM_PID names a process over there.
+    const auto [testClient, window] =
+        open({"--property8", "WM_CLIENT_MACHINE", "STRING", hex("far-away-host"), "--property32",
+              "_NET_WM_PID", "CARDINAL", "1"});
+    ASSERT_NE(window, 0u);
+    const auto result = scanUntilFound(window);
+    // The server knows the connection is local to it: X-Resource names the real process.
+    EXPECT_EQ(find(result, window)->pid, testClient->pid());
+}
+
 TEST_F(X11AccessibilityClientTest, OwnWindowsAreNeverScanned) {
     auto* connection = desktop().connection();
     const auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;

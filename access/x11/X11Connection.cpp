@@ -1,5 +1,6 @@
 #include "access/x11/X11Connection.h"
 
+#include <unistd.h>
 #include <xcb/res.h>
 
 #include <bit>
@@ -17,6 +18,10 @@ constexpr auto setupDeadline = std::chrono::seconds(5);
 
 std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
     std::shared_ptr<X11Connection> result(new X11Connection);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        result->hostName_ = host;
+    }
     int screenNumber = 0;
     result->connection_ = xcb_connect(display, &screenNumber);
     if (xcb_connection_has_error(result->connection_)) {

@@ -58,6 +58,8 @@ public:
     bool alive() const { return connection_ != nullptr && !xcb_connection_has_error(connection_); }
     xcb_window_t root() const { return root_; }
     const X11Atoms& atoms() const { return atoms_; }
+    // This machine's name, as clients write it into WM_CLIENT_MACHINE.
+    const std::string& hostName() const { return hostName_; }
     // X-Resource 1.2 (QueryClientIds) is available.
     bool hasClientIds() const { return hasClientIds_; }
     // The X client (connection) that created a resource, as a small number; 0 for the server's
@@ -78,6 +80,7 @@ private:
     xcb_window_t root_ = 0;
     std::uint32_t resourceMask_ = 0;
     bool hasClientIds_ = false;
+    std::string hostName_;
     X11Atoms atoms_;
 };
 

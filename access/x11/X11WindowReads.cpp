@@ -65,6 +65,7 @@ WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_
     r[wmClass] = connection.getProperty(window, XCB_ATOM_WM_CLASS, 256);
     r[gtkApplicationId] = connection.getProperty(window, atoms.gtkApplicationId, 256);
     r[kdeDesktopFile] = connection.getProperty(window, atoms.kdeNetWmDesktopFile, 256);
+    r[clientMachine] = connection.getProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, 256);
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
@@ -90,8 +91,13 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
         }
     }
 
+    // EWMH: _NET_WM_PID names a process of the machine in WM_CLIENT_MACHINE; a window shown
+    // from another machine has no process here.
+    const auto machine = decodeText(propertyBytes(raw[clientMachine]), XCB_ATOM_STRING,
+                                    atoms.utf8String, atoms.compoundText);
+    const bool local = !machine || machine->empty() || *machine == connection.hostName();
     if (const auto value = decodeCardinal(propertyBytes(raw[pid]), XCB_ATOM_CARDINAL);
-        value && *value >= 1 && *value <= std::numeric_limits<std::int32_t>::max()) {
+        local && value && *value >= 1 && *value <= std::numeric_limits<std::int32_t>::max()) {
         facts.pid = static_cast<std::int32_t>(*value);
     }
 

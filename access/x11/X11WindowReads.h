@@ -22,7 +22,7 @@ struct WindowFacts {
     bool late = false;       // some reply did not come in time
     bool titleLate = false;  // the title's reply did not come in time
 
-    std::optional<std::int32_t> pid;  // _NET_WM_PID
+    std::optional<std::int32_t> pid;  // _NET_WM_PID, when the window is from this machine
     std::optional<WmState> wmState;
     std::optional<bool> minimized;   // _NET_WM_STATE_HIDDEN, else WM_STATE Iconic
     std::optional<bool> fullScreen;  // _NET_WM_STATE_FULLSCREEN
@@ -39,7 +39,7 @@ struct WindowFacts {
     std::optional<std::string> applicationId;  // _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE
 };
 
-// The requests for one window, sent but not yet answered.
+// The requests for one window (16 of them), sent but not yet answered.
 class WindowRequests {
 public:
     enum Field : std::size_t {
@@ -56,6 +56,7 @@ public:
         wmClass,
         gtkApplicationId,
         kdeDesktopFile,
+        clientMachine,
         geometry,
         position,
         fieldCount
