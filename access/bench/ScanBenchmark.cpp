@@ -36,6 +36,7 @@ const char* const propertyNames[] = {
     "WM_CLASS",
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",
+    "WM_CLIENT_MACHINE",
 };
 
 struct Fixture {
