@@ -1,0 +1,184 @@
+// The sliding panels on a real X server with openbox: where the window lands, that the content
+// really slides inside it, and that a capsule's panel leaves the active window active. Every
+// position is read back from the X server, not from Qt.
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "notch/NotchOverlayPanel.h"
+#include "notch/NotchScreen.h"
+#include "notch/VormeloPanel.h"
+#include "testing/DesktopEnvironment.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT()
+
+// Qt's X11 platform opens libdbus, which keeps process-wide data until dbus_shutdown(); Qt never
+// calls that, so the leak checker would blame the test for libdbus's own buffer.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace vormelo {
+namespace {
+
+// The Qt application of the binary, on the private display the desktop session points DISPLAY
+// at. Registered after the desktop, so it is made after the desktop starts and goes before the
+// desktop ends.
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (desktop::DesktopEnvironment::session() == nullptr)
+            return;
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[22] = "NotchPanelDesktopTest";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+using desktop::DesktopTest;
+using desktop::waitUntil;
+
+struct XGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class NotchPanelDesktopTest : public DesktopTest {
+protected:
+    // Polls with Qt's event loop running, so that animations and window requests proceed.
+    template <typename Condition>
+    bool waitWithEvents(Condition&& condition) {
+        return waitUntil([&] {
+            QApplication::processEvents();
+            return condition();
+        });
+    }
+
+    // A window's position in root coordinates and its size; nothing once it is gone.
+    std::optional<XGeometry> rootGeometry(xcb_window_t window) {
+        xcb_connection_t* c = desktop().connection();
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        if (geometry == nullptr)
+            return std::nullopt;
+        XGeometry result{0, 0, geometry->width, geometry->height};
+        free(geometry);
+        auto* translated = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, window, desktop().root(), 0, 0), nullptr);
+        if (translated == nullptr)
+            return std::nullopt;
+        result.x = translated->dst_x;
+        result.y = translated->dst_y;
+        free(translated);
+        return result;
+    }
+
+    // A window's y inside its parent window.
+    std::optional<int> yInParent(xcb_window_t window) {
+        xcb_connection_t* c = desktop().connection();
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        if (geometry == nullptr)
+            return std::nullopt;
+        const int y = geometry->y;
+        free(geometry);
+        return y;
+    }
+
+    bool isViewable(xcb_window_t window) {
+        xcb_connection_t* c = desktop().connection();
+        auto* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        if (attributes == nullptr)
+            return false;
+        const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        return viewable;
+    }
+};
+
+TEST_F(NotchPanelDesktopTest, TheBoardsPanelAppearsAtTheTopCentreAndItsContentSlides) {
+    VormeloPanel panel;
+    auto* content = new QWidget;
+    // A window of its own, so that the server knows where the content is inside the panel.
+    content->setAttribute(Qt::WA_NativeWindow);
+    panel.installContent(content);
+
+    const NotchScreen screen = notchScreen(*QApplication::primaryScreen());
+    ASSERT_EQ(screen.frame, (Rect{0, 0, 1920, 1080}));
+    const double centre = notchCentre(screen);
+    EXPECT_EQ(centre, 960) << "X11 screens report no notch: the middle of the display";
+    const Rect frame{centre - 360, screen.frame.maxY() - 18 - 480, 720, 480};
+    panel.present(frame, screen);
+
+    const auto panelWindow = static_cast<xcb_window_t>(panel.winId());
+    const auto contentWindow = static_cast<xcb_window_t>(content->winId());
+    // The content starts above the panel's top edge and moves down to rest at it.
+    const int hidden = -(18 + 480 + 1);
+    bool sawAbove = false;
+    bool sawBetween = false;
+    ASSERT_TRUE(waitWithEvents([&] {
+        const auto y = yInParent(contentWindow);
+        if (!y)
+            return false;
+        sawAbove = sawAbove || *y < 0;
+        sawBetween = sawBetween || (*y > hidden && *y < 0);
+        return *y == 0 && panel.isPresented() && panel.alpha() == 1;
+    })) << "the content never came to rest";
+    EXPECT_TRUE(sawAbove);
+    EXPECT_TRUE(sawBetween) << "the content jumped instead of sliding";
+
+    ASSERT_TRUE(waitWithEvents([&] {
+        const auto g = rootGeometry(panelWindow);
+        return g && isViewable(panelWindow) && g->x == 600 && g->y == 18 && g->width == 720 &&
+               g->height == 480;
+    })) << "the panel is not 720 × 480 at (600, 18)";
+
+    panel.dismiss(true);
+    bool sawLeaving = false;
+    ASSERT_TRUE(waitWithEvents([&] {
+        if (const auto y = yInParent(contentWindow); y && *y < 0 && isViewable(panelWindow))
+            sawLeaving = true;
+        return !isViewable(panelWindow);
+    })) << "the panel stayed on screen";
+    EXPECT_TRUE(sawLeaving) << "the content did not slide up before the panel went";
+    EXPECT_EQ(panel.alpha(), 1);
+}
+
+TEST_F(NotchPanelDesktopTest, ACapsulesPanelLeavesTheActiveWindowActive) {
+    auto client = desktop::TestClient::start({"--title", "Editor"});
+    ASSERT_TRUE(client);
+    const auto window = client->nextManagedWindow(desktop());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(desktop().run({"xdotool", "windowactivate", "--sync", std::to_string(*window)}));
+    ASSERT_TRUE(waitUntil([&] { return desktop().activeWindow() == *window; }));
+
+    NotchOverlayPanel capsule;
+    capsule.installContent(new QWidget);
+    const NotchScreen screen = notchScreen(*QApplication::primaryScreen());
+    capsule.present(Rect{820, 1080 - 8 - 44, 280, 44}, screen);
+    const auto capsuleWindow = static_cast<xcb_window_t>(capsule.winId());
+    ASSERT_TRUE(waitWithEvents([&] {
+        const auto g = rootGeometry(capsuleWindow);
+        return g && isViewable(capsuleWindow) && g->x == 820 && g->y == 8 && capsule.alpha() == 1;
+    })) << "the capsule did not come to rest at (820, 8)";
+    desktop().sync();
+    EXPECT_EQ(desktop().activeWindow(), *window);
+    client->command("quit");
+}
+
+}  // namespace
+}  // namespace vormelo
