@@ -231,9 +231,3 @@ TEST_F(DesktopSpaceTransitionDesktopTest, FinishWhileIdleDoesNothing) {
 
 }  // namespace
 }  // namespace vormelo
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -262,8 +262,3 @@ TEST(WindowEventsSpaceChangesTest, DesktopAndActiveWindowChangesReachTheObserver
 
 }  // namespace
 }  // namespace vormelo
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

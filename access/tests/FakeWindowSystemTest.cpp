@@ -390,8 +390,3 @@ TEST_F(FakeWindowSystemTest, ScansOnAWorkerThreadSeeEditsMadeMeanwhile) {
 
 }  // namespace
 }  // namespace vormelo
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

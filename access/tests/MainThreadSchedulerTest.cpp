@@ -131,9 +131,3 @@ TEST(QtMainThreadSchedulerTest, DestroyingTheSchedulerDropsPendingWork) {
 
 }  // namespace
 }  // namespace vormelo
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

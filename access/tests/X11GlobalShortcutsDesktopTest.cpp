@@ -184,9 +184,3 @@ TEST(X11GlobalShortcutsConnectTest, NothingWithoutADisplay) {
 
 }  // namespace
 }  // namespace vormelo
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

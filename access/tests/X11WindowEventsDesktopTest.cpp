@@ -286,9 +286,3 @@ TEST(ProcessHasEndedTest, TellsRunningEndedAndZombieProcesses) {
 
 }  // namespace
 }  // namespace vormelo
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
