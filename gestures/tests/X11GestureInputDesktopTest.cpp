@@ -251,6 +251,25 @@ TEST_F(X11GestureInputTest, WheelEventsPassThrough) {
     EXPECT_TRUE(swipes.empty());
 }
 
+TEST_F(X11GestureInputTest, EventsShorterThanTheirMaskAreIgnored) {
+    controller->configure(true, 0.06, false, true);
+    X11ScrollTap& tap = *input.last;
+    tap.describeDevice(touchpad());
+    holdAlt();
+    for (std::uint32_t t = 1000; t < 1100; t += 10) {
+        auto bytes = rawScroll(pointer, t, -30, 0);
+        auto* head = reinterpret_cast<xcb_input_raw_button_press_event_t*>(bytes.data());
+        head->valuators_len = 2;  // claims a second mask word (more valuators) than it carries
+        std::uint32_t moreBits = 0xFFFFFFFFu;
+        bytes.insert(bytes.begin() + sizeof(*head) + 4, reinterpret_cast<std::uint8_t*>(&moreBits),
+                     reinterpret_cast<std::uint8_t*>(&moreBits) + 4);
+        dispatch(tap, bytes);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tap.grabbedDevice());
+    EXPECT_TRUE(swipes.empty());
+}
+
 TEST_F(X11GestureInputTest, WithoutAltNothingIsCaptured) {
     controller->configure(true, 0.06, false, true);
     X11ScrollTap& tap = *input.last;

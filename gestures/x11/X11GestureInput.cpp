@@ -332,7 +332,13 @@ void X11ScrollTap::rawMotion(const xcb_input_raw_button_press_event_t* event) {
     }
     const int maskLength = xcb_input_raw_button_press_valuator_mask_length(event);
     const int valueCount = xcb_input_raw_button_press_axisvalues_length(event);
-    if (maskLength < 0 || valueCount < 0) {
+    // The mask and both value lists must fit in the length the event declares (32 bytes plus
+    // `length` words, with xcb's full sequence number inserted after the first 32).
+    const std::size_t declared = 36 + 4 * static_cast<std::size_t>(event->length);
+    const std::size_t needed =
+        sizeof(*event) + 4 * static_cast<std::size_t>(maskLength) +
+        2 * sizeof(xcb_input_fp3232_t) * static_cast<std::size_t>(valueCount);
+    if (maskLength < 0 || valueCount < 0 || needed > declared) {
         return;
     }
     const std::uint32_t* mask = xcb_input_raw_button_press_valuator_mask(event);
