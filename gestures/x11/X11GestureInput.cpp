@@ -51,9 +51,9 @@ bool selectEvents(xcb_connection_t* c, xcb_window_t window, std::uint32_t mask) 
            0;
 }
 
-constexpr std::uint32_t tapEvents = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION |
-                                    XCB_INPUT_XI_EVENT_MASK_HIERARCHY |
-                                    XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED;
+constexpr std::uint32_t tapEvents =
+    XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_HIERARCHY |
+    XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED | XCB_INPUT_XI_EVENT_MASK_PROPERTY;
 
 }  // namespace
 
@@ -293,6 +293,7 @@ void X11ScrollTap::dispatch(const xcb_ge_generic_event_t* event) {
                 break;
             }
             [[fallthrough]];
+        case XCB_INPUT_PROPERTY:  // natural scrolling switched in the settings, say
         case XCB_INPUT_HIERARCHY: {
             // A device that went mid-gesture cancels its gesture (and frees its grab) first.
             std::vector<std::uint16_t> before;

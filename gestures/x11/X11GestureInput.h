@@ -9,7 +9,8 @@
 // a touchpad when its driver publishes touchpad-only properties (libinput's tapping switch,
 // synaptics' edges) or its name says so, and only touchpads make precise events: anything else
 // that scrolls (a wheel) is handed on as not precise, which resets the recogniser. Natural
-// scrolling is read from the driver's properties when the device is listed. Gesture phases are
+// scrolling is read from the driver's properties when the devices are listed: at the start and
+// whenever a device or one of its properties changes. Gesture phases are
 // derived from the stream (ScrollPhaseTracker): began after a quiet time, ended after
 // ScrollPhaseTracker::defaultQuietTime without events, cancelled when the device goes. X drivers
 // send no momentum phase. Modifiers come from the core pointer state at each touchpad event.
