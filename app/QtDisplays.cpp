@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -56,31 +57,58 @@ std::map<std::string, std::uint32_t> randrOutputs() {
 
 }  // namespace
 
-std::vector<Display> QtDisplays::displays() const {
+std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& screens) {
     std::vector<Display> result;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary == nullptr)
+    if (screens.empty())
         return result;
-    // Framework coordinates grow upwards from the bottom of the primary display.
-    const double top = primary->geometry().y() + primary->geometry().height();
-    auto flip = [top](const QRect& r) {
-        return Rect{double(r.x()), top - (r.y() + r.height()), double(r.width()),
-                    double(r.height())};
+    double top = screens.front().geometry.minY();
+    double bottom = screens.front().geometry.maxY();
+    for (const auto& screen : screens) {
+        top = std::min(top, screen.geometry.minY());
+        bottom = std::max(bottom, screen.geometry.maxY());
+    }
+    // The first display must touch the top edge: its frame's top is the reference from which
+    // window coordinates are measured.
+    auto first = std::find_if(screens.begin(), screens.end(), [&](const ScreenGeometry& s) {
+        return s.primary && s.geometry.minY() == top;
+    });
+    if (first == screens.end()) {
+        first = std::find_if(screens.begin(), screens.end(),
+                             [&](const ScreenGeometry& s) { return s.geometry.minY() == top; });
+    }
+    auto flip = [&](const Rect& r) {
+        return Rect{r.x, bottom - r.maxY() + top, r.width, r.height};
     };
-    const auto outputs = randrOutputs();
-    QList<QScreen*> screens = QGuiApplication::screens();
-    screens.removeAll(primary);
-    screens.prepend(primary);
-    for (QScreen* screen : screens) {
-        Display display;
-        display.localizedName = screen->name().toStdString();
-        if (auto it = outputs.find(display.localizedName); it != outputs.end())
-            display.number = it->second;
-        display.frame = flip(screen->geometry());
-        display.visibleFrame = flip(screen->availableGeometry());
-        result.push_back(display);
+    auto add = [&](const ScreenGeometry& screen) {
+        result.push_back(
+            {screen.number, screen.name, flip(screen.geometry), flip(screen.availableGeometry)});
+    };
+    add(*first);
+    for (auto it = screens.begin(); it != screens.end(); ++it) {
+        if (it != first)
+            add(*it);
     }
     return result;
+}
+
+std::vector<Display> QtDisplays::displays() const {
+    const auto outputs = randrOutputs();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    auto rect = [](const QRect& r) {
+        return Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+    };
+    std::vector<ScreenGeometry> screens;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        ScreenGeometry geometry;
+        geometry.name = screen->name().toStdString();
+        if (auto it = outputs.find(geometry.name); it != outputs.end())
+            geometry.number = it->second;
+        geometry.geometry = rect(screen->geometry());
+        geometry.availableGeometry = rect(screen->availableGeometry());
+        geometry.primary = screen == primary;
+        screens.push_back(geometry);
+    }
+    return displaysFromScreens(screens);
 }
 
 }  // namespace vormelo

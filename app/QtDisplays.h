@@ -1,12 +1,31 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "manager/Display.h"
 
 namespace vormelo {
 
-// The displays Qt knows (QScreen), primary first, converted to framework coordinates (y up) so
-// that the window manager's formulas hold as written. The display number is the RandR output id
-// when the screen's name matches an output, else absent.
+// A screen as Qt reports it, in root-window coordinates (y down).
+struct ScreenGeometry {
+    std::string name;
+    std::optional<std::uint32_t> number;
+    Rect geometry;
+    Rect availableGeometry;
+    bool primary = false;
+};
+
+// The screens as displays in framework coordinates (y up), ordered so that converting back with
+// `accessibilityFrame` gives root-window coordinates again: the first display is the primary when
+// it touches the top of the desktop, else the first screen that does; the others follow in the
+// order given.
+std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& screens);
+
+// The displays Qt knows (QScreen). The display number is the RandR output id when the screen's
+// name matches an output, else absent.
 class QtDisplays : public DisplaySource {
 public:
     std::vector<Display> displays() const override;
