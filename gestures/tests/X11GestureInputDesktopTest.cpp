@@ -224,6 +224,64 @@ TEST_F(X11GestureInputTest, CapturedSwipeIsSwallowedByAGrabUntilItEnds) {
     EXPECT_EQ(swipes.size(), 1u);
 }
 
+// A window of another client, covering the screen, that counts the wheel clicks it receives.
+class WheelWindow {
+public:
+    explicit WheelWindow(const std::string& display) {
+        connection_ = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(connection_)) {
+            return;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_request_check(connection_, xcb_create_window_checked(
+                                           connection_, XCB_COPY_FROM_PARENT, window_, screen->root,
+                                           0, 0, screen->width_in_pixels, screen->height_in_pixels,
+                                           0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                                           XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values));
+        xcb_request_check(connection_, xcb_map_window_checked(connection_, window_));
+    }
+    ~WheelWindow() { xcb_disconnect(connection_); }
+    bool ok() const { return window_ != 0 && !xcb_connection_has_error(connection_); }
+    // Wheel clicks received so far: a round trip first, so that every event the server sent
+    // before it has arrived.
+    int clicks() {
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                ++clicks_;
+            }
+            free(event);
+        }
+        return clicks_;
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = 0;
+    int clicks_ = 0;
+};
+
+TEST_F(X11GestureInputTest, OtherWindowsGetNothingWhileTheGrabLasts) {
+    WheelWindow window(desktop().display());
+    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(desktop().run({"xdotool", "mousemove", "200", "200"}));
+    ASSERT_TRUE(desktop().run({"xdotool", "click", "4"}));
+    ASSERT_EQ(window.clicks(), 1) << "the window gets wheel clicks of the pointer";
+
+    // The described touchpad is the virtual pointer xdotool clicks with. No Qt events are
+    // handled until the end is awaited, so the gesture cannot end in between.
+    X11ScrollTap& tap = beginSwipe();
+    ASSERT_EQ(tap.grabbedDevice(), pointer);
+    ASSERT_TRUE(desktop().run({"xdotool", "click", "4"}));
+    EXPECT_EQ(window.clicks(), 1) << "swallowed while the gesture is ours";
+
+    ASSERT_TRUE(waitFor([&] { return !tap.grabbedDevice(); }));
+    ASSERT_TRUE(desktop().run({"xdotool", "click", "4"}));
+    EXPECT_EQ(window.clicks(), 2) << "delivered again once the gesture ended";
+}
+
 TEST_F(X11GestureInputTest, DeviceThatVanishesMidGestureFreesTheGrab) {
     X11ScrollTap& tap = beginSwipe();
     ASSERT_EQ(tap.grabbedDevice(), pointer);
