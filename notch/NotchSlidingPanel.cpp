@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "notch/DesktopMotion.h"
 #include "notch/QtPanelAnimator.h"
 
 namespace vormelo {
@@ -205,10 +206,6 @@ double NotchSlidingPanel::hiddenOffset() const {
 
 bool NotchSlidingPanel::reducingMotion() const {
     return reduceMotion_ && reduceMotion_();
-}
-
-bool desktopReducesMotion() {
-    return false;
 }
 
 }  // namespace vormelo

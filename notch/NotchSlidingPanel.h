@@ -104,7 +104,4 @@ private:
     std::function<bool()> reduceMotion_;
 };
 
-// The desktop's wish for less motion, where the desktop publishes one; false otherwise.
-bool desktopReducesMotion();
-
 }  // namespace vormelo

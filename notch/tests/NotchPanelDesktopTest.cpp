@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "notch/DesktopMotion.h"
 #include "notch/NotchOverlayPanel.h"
 #include "notch/NotchScreen.h"
 #include "notch/VormeloPanel.h"
+#include "notch/tests/XSettingsBytes.h"
 #include "testing/DesktopEnvironment.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT()
@@ -178,6 +180,55 @@ TEST_F(NotchPanelDesktopTest, ACapsulesPanelLeavesTheActiveWindowActive) {
     desktop().sync();
     EXPECT_EQ(desktop().activeWindow(), *window);
     client->command("quit");
+}
+
+TEST_F(NotchPanelDesktopTest, TheDesktopsAnimationSettingDecidesReduceMotion) {
+    xcb_connection_t* c = desktop().connection();
+    EXPECT_FALSE(desktopReducesMotion()) << "no settings manager runs";
+
+    // Become the screen's XSETTINGS manager, as a desktop's settings daemon does.
+    const xcb_window_t manager = xcb_generate_id(c);
+    ASSERT_EQ(
+        xcb_request_check(c, xcb_create_window_checked(
+                                 c, XCB_COPY_FROM_PARENT, manager, desktop().root(), 0, 0, 1, 1, 0,
+                                 XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr)),
+        nullptr);
+    const xcb_atom_t settings = desktop().atom("_XSETTINGS_SETTINGS");
+    auto publish = [&](const std::vector<std::uint8_t>& bytes) {
+        xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, manager, settings, settings, 8,
+                                           static_cast<std::uint32_t>(bytes.size()), bytes.data()));
+        EXPECT_EQ(error, nullptr);
+        free(error);
+    };
+    publish(testing::XSettingsBytes().integer("Gtk/EnableAnimations", 0).bytes());
+    ASSERT_EQ(
+        xcb_request_check(c, xcb_set_selection_owner_checked(
+                                 c, manager, desktop().atom("_XSETTINGS_S0"), XCB_CURRENT_TIME)),
+        nullptr);
+    desktop().sync();
+    EXPECT_TRUE(desktopReducesMotion());
+
+    // A panel with the desktop's setting then appears at once.
+    VormeloPanel panel;
+    panel.installContent(new QWidget);
+    const NotchScreen screen = notchScreen(*QApplication::primaryScreen());
+    panel.present(Rect{600, 582, 720, 480}, screen);
+    EXPECT_EQ(panel.alpha(), 1);
+    EXPECT_EQ(panel.slidingContentOrigin(), (Point{0, 0}));
+    panel.dismiss(true);
+    EXPECT_FALSE(panel.isVisible());
+
+    publish(testing::XSettingsBytes().integer("Gtk/EnableAnimations", 1).bytes());
+    desktop().sync();
+    EXPECT_FALSE(desktopReducesMotion());
+    publish({0xff, 0, 0, 0, 9});  // garbage from a broken manager
+    desktop().sync();
+    EXPECT_FALSE(desktopReducesMotion());
+
+    xcb_destroy_window(c, manager);
+    desktop().sync();
+    EXPECT_FALSE(desktopReducesMotion()) << "the manager is gone";
 }
 
 }  // namespace
