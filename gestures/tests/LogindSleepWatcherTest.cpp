@@ -139,9 +139,3 @@ TEST(LogindSleepWatcherNoBusTest, ADisconnectedBusReportsNothing) {
 
 }  // namespace
 }  // namespace vormelo
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

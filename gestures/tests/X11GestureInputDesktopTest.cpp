@@ -342,9 +342,3 @@ TEST_F(X11GestureInputTest, WithoutAltNothingIsCaptured) {
 
 }  // namespace
 }  // namespace vormelo
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
