@@ -4,12 +4,14 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "notch/DesktopMotion.h"
+#include "notch/FirstMouseHostingView.h"
 #include "notch/NotchOverlayPanel.h"
 #include "notch/NotchScreen.h"
 #include "notch/VormeloPanel.h"
@@ -160,7 +162,7 @@ TEST_F(NotchPanelDesktopTest, TheBoardsPanelAppearsAtTheTopCentreAndItsContentSl
     EXPECT_EQ(panel.alpha(), 1);
 }
 
-TEST_F(NotchPanelDesktopTest, ACapsulesPanelLeavesTheActiveWindowActive) {
+TEST_F(NotchPanelDesktopTest, ACapsuleTakesItsFirstClickAndLeavesTheActiveWindowActive) {
     auto client = desktop::TestClient::start({"--title", "Editor"});
     ASSERT_TRUE(client);
     const auto window = client->nextManagedWindow(desktop());
@@ -169,7 +171,10 @@ TEST_F(NotchPanelDesktopTest, ACapsulesPanelLeavesTheActiveWindowActive) {
     ASSERT_TRUE(waitUntil([&] { return desktop().activeWindow() == *window; }));
 
     NotchOverlayPanel capsule;
-    capsule.installContent(new QWidget);
+    auto* button = new QPushButton("Vormelo");
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    capsule.installContent(new FirstMouseHostingView(button));
     const NotchScreen screen = notchScreen(*QApplication::primaryScreen());
     capsule.present(Rect{820, 1080 - 8 - 44, 280, 44}, screen);
     const auto capsuleWindow = static_cast<xcb_window_t>(capsule.winId());
@@ -178,7 +183,13 @@ TEST_F(NotchPanelDesktopTest, ACapsulesPanelLeavesTheActiveWindowActive) {
         return g && isViewable(capsuleWindow) && g->x == 820 && g->y == 8 && capsule.alpha() == 1;
     })) << "the capsule did not come to rest at (820, 8)";
     desktop().sync();
-    EXPECT_EQ(desktop().activeWindow(), *window);
+    EXPECT_EQ(desktop().activeWindow(), *window) << "showing the capsule took the focus";
+
+    // A real click from the server: the first one acts, and the editor stays active.
+    ASSERT_TRUE(desktop().run({"xdotool", "mousemove", "960", "30", "click", "1"}));
+    ASSERT_TRUE(waitWithEvents([&] { return clicks == 1; })) << "the first click was lost";
+    desktop().sync();
+    EXPECT_EQ(desktop().activeWindow(), *window) << "clicking the capsule took the focus";
     client->command("quit");
 }
 
