@@ -150,6 +150,8 @@ TEST_F(NotchPanelDesktopTest, TheBoardsPanelAppearsAtTheTopCentreAndItsContentSl
         return g && isViewable(panelWindow) && g->x == 600 && g->y == 18 && g->width == 720 &&
                g->height == 480;
     })) << "the panel is not 720 × 480 at (600, 18)";
+    // The board's panel takes the keyboard, so its fields can be typed into.
+    EXPECT_TRUE(waitWithEvents([&] { return desktop().activeWindow() == panelWindow; }));
 
     panel.dismiss(true);
     bool sawLeaving = false;
