@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "access/fake/ManualScheduler.h"
+#include "gestures/GestureSettings.h"
 #include "gestures/SwipeMapping.h"
+#include "gestures/TrackpadGestureController.h"
+#include "gestures/fake/FakeGestureInput.h"
 #include "manager/tests/ManagerFixture.h"
 
 namespace vormelo::testing {
@@ -127,6 +131,46 @@ TEST_F(SwipeMappingTest, DownReturnsToTheProjectLeftOrDoesNothing) {
     settle();
     EXPECT_EQ(m.state().activeProjectID, project(2).id);
     EXPECT_EQ(activations, 1);
+}
+
+// The whole road: a swipe on the tap, the controller configured from the manager's state, the
+// mapping, and the switch.
+TEST_F(SwipeMappingTest, SwipesFromTheTapSwitchProjects) {
+    initial.settings.projectSwipeEnabled = true;
+    initial.settings.projectSwipeThreshold = 0.5;  // clamped: 150 points
+    writeSettings(initial);
+    auto& m = startManager();
+    watchActivations();
+
+    FakeGestureInput input;
+    ManualMainThread gestureThread;
+    ManualScheduler gestureTimers;
+    TrackpadGestureController gestures({input, gestureThread, gestureTimers, nullptr});
+    gestures.onSwipe = [&](SwipeAction action) { performSwipe(m, action); };
+    QObject::connect(&m, &WindowManager::stateChanged,
+                     [&] { configureGestures(gestures, m.state()); });
+    configureGestures(gestures, m.state());
+    ASSERT_EQ(gestures.status(), gesture_status::listening);
+    const auto started = m.state().activeProjectID;
+    ASSERT_EQ(started, project(1).id);
+
+    const auto swipe = [&](double dx, double dy) {
+        FakeScrollTap& tap = *input.live();
+        tap.scroll({.phase = scroll_phase::began, .precise = true, .option = true});
+        tap.scroll({.deltaX = dx, .deltaY = dy, .phase = scroll_phase::changed, .precise = true});
+        tap.scroll({.phase = scroll_phase::ended, .precise = true});
+        gestureThread.runAll();
+        settle();
+    };
+    swipe(0, 150);  // up
+    EXPECT_EQ(m.state().activeProjectID, std::nullopt);
+    swipe(0, -150);  // down: back to the project left, now that there is one
+    EXPECT_EQ(m.state().activeProjectID, started);
+    swipe(149, 0);
+    EXPECT_EQ(m.state().activeProjectID, started) << "short of the clamped distance";
+    swipe(150, 0);
+    EXPECT_EQ(m.state().activeProjectID, project(2).id);
+    gestures.stop();
 }
 
 }  // namespace
