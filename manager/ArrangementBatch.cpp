@@ -103,13 +103,17 @@ private:
         record(id, false, error, window);
     }
 
-    void minimize(const Identifier& id, const WindowSnapshot& window) {
+    // The window's minimised state; nothing (and the no-response line) when it cannot be read.
+    std::optional<bool> readMinimized(const WindowSnapshot& window) {
         const auto minimized = client_.minimizedState(window.element);
-        if (!minimized) {
+        if (!minimized)
             note(window.appName + ": The application did not respond.");
-            return;
-        }
-        if (*minimized)
+        return minimized;
+    }
+
+    void minimize(const Identifier& id, const WindowSnapshot& window) {
+        const auto minimized = readMinimized(window);
+        if (!minimized || *minimized)
             return;
         const auto error = client_.setMinimized(window.element, true);
         if (error == AXError::success)
@@ -128,13 +132,9 @@ private:
             note(window.appName + " is still in full screen; its window was not moved.");
             return;
         }
-        const auto minimized = client_.minimizedState(window.element);
-        if (!minimized) {
-            note(window.appName + ": The application did not respond.");
-            return;
-        }
-        if (*minimized)
-            return;
+        const auto minimized = readMinimized(window);
+        if (!minimized || *minimized)
+            return;  // minimised windows are not moved
         const auto error = client_.move(window.element, planned);
         if (error != AXError::success) {
             note(window.appName + ": " + errorDescription(error));

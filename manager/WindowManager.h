@@ -185,6 +185,8 @@ private:
     void selectProject(const std::optional<Identifier>& target);
     void finishProjectSwitch(const Identifier& token, bool completed);
     void cancelProjectActivation();
+    // Puts back (and saves) the selection recorded when a switch began.
+    void restoreSelection(const SpaceTransition& transition);
     void activateRequestedProject();
     void registerShortcuts();
     void shortcutPressed(int identifier);

@@ -58,14 +58,18 @@ void WindowManager::finishProjectSwitch(const Identifier& token, bool completed)
     }
     activationRequested_ = false;
     pendingArrangement_ = false;
+    restoreSelection(transition);
+    setMessage(fullScreenMessage);
+    arrangementChanged();
+}
+
+void WindowManager::restoreSelection(const SpaceTransition& transition) {
     auto state = state_;
     state.activeProjectID = transition.project;
     state.previousProjectID = transition.previousProject;
     state.managesUnassignedWindows = transition.managesUnassigned;
     setState(std::move(state));
     persist();
-    setMessage(fullScreenMessage);
-    arrangementChanged();
 }
 
 void WindowManager::cancelProjectActivation() {
@@ -77,12 +81,7 @@ void WindowManager::cancelProjectActivation() {
     if (pendingSpaceTransition_) {
         const auto transition = *pendingSpaceTransition_;
         pendingSpaceTransition_.reset();
-        auto state = state_;
-        state.activeProjectID = transition.project;
-        state.previousProjectID = transition.previousProject;
-        state.managesUnassignedWindows = transition.managesUnassigned;
-        setState(std::move(state));
-        persist();
+        restoreSelection(transition);
         if (onCancelProjectSwitch)
             onCancelProjectSwitch();
     }

@@ -180,6 +180,21 @@ TEST_F(ArrangementTest, AWindowVanishingMidBatchDoesNotStopTheOthers) {
     EXPECT_FALSE(m.isBusy());
 }
 
+TEST_F(ArrangementTest, AnUnreadableMinimisedStateIsReportedAndSkipped) {
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startWithRules();
+    m.switchProject(m.state().projects[2].id, false);
+    settle();
+    fake.failAttribute(shell, FakeAttribute::minimized, AXError::cannotComplete);
+    m.clearMessage();
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_FALSE(fake.window(shell)->minimized);
+    ASSERT_TRUE(m.message());
+    EXPECT_NE(m.message()->find("Terminal: The application did not respond."), std::string::npos)
+        << *m.message();
+}
+
 TEST_F(ArrangementTest, UnassignedSelectionOnlyHidesAndShows) {
     const auto editor = fake.addWindow({.pid = editorPID, .title = "a"});
     const auto loose = fake.addWindow({.pid = 300, .title = "loose"});
