@@ -7,13 +7,20 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "access/DesktopSpaceTransition.h"
 #include "access/QtMainThreadScheduler.h"
 #include "access/x11/X11AccessibilityClient.h"
+#include "access/x11/X11AnchorWindow.h"
 #include "access/x11/X11GlobalShortcuts.h"
 #include "access/x11/X11WindowEvents.h"
 #include "app/QtDisplays.h"
 #include "app/SignalQuitter.h"
 #include "app/SingleInstance.h"
+#include "gestures/GestureSettings.h"
+#include "gestures/SwipeMapping.h"
+#include "gestures/TrackpadGestureController.h"
+#include "gestures/x11/LogindSleepWatcher.h"
+#include "gestures/x11/X11GestureInput.h"
 #include "manager/QtMainThread.h"
 #include "manager/ThreadTaskQueue.h"
 #include "manager/WindowManager.h"
@@ -70,12 +77,47 @@ int main(int argc, char** argv) {
     if (!manager.isTrusted())
         ::syslog(LOG_WARNING, "No EWMH window manager answers on this display; waiting for one");
 
+    // Before an activating switch (a swipe), leave a full-screen window through the anchor.
+    std::optional<WindowEventsSpaceChanges> spaceChanges;
+    if (events)
+        spaceChanges.emplace(*events);
+    DesktopSpaceTransition transition({
+        .frontmostFullScreenState = [&client] { return client.frontmostFullScreenState(); },
+        .makeAnchor = []() -> std::unique_ptr<SpaceAnchor> {
+            return X11AnchorWindow::create(nullptr);
+        },
+        .mainScreenVisibleFrame = [&displays]() -> std::optional<Rect> {
+            const auto list = displays.displays();
+            if (list.empty())
+                return std::nullopt;
+            return accessibilityFrame(list.front().visibleFrame, list);
+        },
+        .spaceChanges = spaceChanges ? &*spaceChanges : nullptr,
+        .scheduler = &timers,
+    });
+    manager.onPrepareProjectSwitch = [&transition](std::function<void(bool)> completion) {
+        transition.begin(std::move(completion));
+    };
+    manager.onCancelProjectSwitch = [&transition] { transition.dropCompletion(); };
+
+    // Alt + two-finger swipes switch projects when the setting is on.
+    X11GestureInput gestureInput;
+    auto sleepWatcher = LogindSleepWatcher::onSystemBus();
+    TrackpadGestureController gestures({gestureInput, mainThread, timers, sleepWatcher.get()});
+    gestures.onSwipe = [&manager](SwipeAction action) { performSwipe(manager, action); };
+    QObject::connect(&manager, &WindowManager::stateChanged,
+                     [&] { configureGestures(gestures, manager.state()); });
+
     SignalQuitter quitter;
     QObject::connect(&quitter, &SignalQuitter::quitRequested, &application,
                      [](int) { QCoreApplication::quit(); });
 
     manager.start();
+    configureGestures(gestures, manager.state());
     const int status = QCoreApplication::exec();
+    // Quit in order: no more swipes, no pending transition, then every hidden window back.
+    gestures.stop();
+    transition.finish(false);
     manager.shutdown();
     return status;
 }
