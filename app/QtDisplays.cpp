@@ -92,7 +92,14 @@ std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& scre
 }
 
 std::vector<Display> QtDisplays::displays() const {
-    const auto outputs = randrOutputs();
+    std::vector<std::string> names;
+    for (QScreen* screen : QGuiApplication::screens())
+        names.push_back(screen->name().toStdString());
+    if (names != knownNames_) {
+        outputs_ = randrOutputs();
+        knownNames_ = names;
+    }
+    const auto& outputs = outputs_;
     QScreen* primary = QGuiApplication::primaryScreen();
     auto rect = [](const QRect& r) {
         return Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())};

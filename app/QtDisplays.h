@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& scre
 class QtDisplays : public DisplaySource {
 public:
     std::vector<Display> displays() const override;
+
+private:
+    // RandR output ids by name, looked up again only when the set of screen names changes: the
+    // displays are read on every scan.
+    mutable std::vector<std::string> knownNames_;
+    mutable std::map<std::string, std::uint32_t> outputs_;
 };
 
 }  // namespace vormelo
