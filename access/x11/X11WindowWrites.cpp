@@ -9,6 +9,12 @@ namespace vormelo::x11 {
 
 using namespace support;
 
+namespace {
+// Between two reads while waiting for the window manager: it usually acts within a fraction of a
+// millisecond, and a switch waits once per window, so a long pause would add up.
+constexpr auto settlePollInterval = std::chrono::microseconds(200);
+}  // namespace
+
 template <typename Condition>
 bool X11AccessibilityClient::settle(xcb_window_t window, Condition condition) {
     const auto end = deadlineIn(settleDeadline);
@@ -20,7 +26,7 @@ bool X11AccessibilityClient::settle(xcb_window_t window, Condition condition) {
         if (!facts || Clock::now() >= end) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(settlePollInterval);
     }
 }
 
@@ -154,7 +160,7 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
         if (current == window.element.window) {
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(settlePollInterval);
     }
     return checkWindow(window.element.window).value_or(AXError::success);
 }
