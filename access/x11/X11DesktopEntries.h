@@ -1,6 +1,6 @@
 #pragma once
 
-// Desktop entries (freedesktop.org Desktop Entry Specification) name the applications that own
+// Desktop entries (the freedesktop.org desktop entry format) name the applications that own
 // windows: the entry's id is the application's bundle identifier and its Name the application
 // name.
 

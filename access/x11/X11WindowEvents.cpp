@@ -208,8 +208,8 @@ void X11WindowEvents::addClients(const std::vector<xcb_window_t>& windows, bool 
                    x11::requestProperty(c, window, atoms_.wmPID, 1),
                    x11::requestProperty(c, window, atoms_.wmState, 2), std::nullopt};
         if (hasResourceExtension_) {
-            xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            r.clientPID = xcb_res_query_client_ids(c, 1, &spec);
+            xcb_res_client_id_spec_t clientId{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            r.clientPID = xcb_res_query_client_ids(c, 1, &clientId);
         }
         requests.push_back(r);
     }

@@ -1,4 +1,4 @@
-// vormelo-testclient: opens the windows described on the command line (see WindowSpec.h), prints
+// vormelo-testclient: opens the windows described on the command line (see WindowOptions.h), prints
 // "window 0x<id>" for each once it is mapped, and obeys commands on standard input:
 //   destroy <id>          destroys one of its windows
 //   title <id> <text>     sets _NET_WM_NAME and WM_NAME
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/testclient/WindowSpec.h"
+#include "testing/testclient/WindowOptions.h"
 
 namespace vormelo::testclient {
 namespace {
@@ -66,52 +66,52 @@ public:
         setProperty(window, "WM_NAME", XCB_ATOM_STRING, 8, title.data(), title.size());
     }
 
-    xcb_window_t open(const WindowSpec& spec, xcb_window_t previous) {
+    xcb_window_t open(const WindowOptions& options, xcb_window_t previous) {
         const xcb_window_t window = xcb_generate_id(connection_);
         const std::uint32_t values[] = {
             screen_->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
-        const auto x = spec.position ? spec.position->width : 0;
-        const auto y = spec.position ? spec.position->height : 0;
+        const auto x = options.position ? options.position->width : 0;
+        const auto y = options.position ? options.position->height : 0;
         xcb_create_window(
             connection_, XCB_COPY_FROM_PARENT, window, screen_->root, static_cast<std::int16_t>(x),
-            static_cast<std::int16_t>(y), static_cast<std::uint16_t>(spec.size.width),
-            static_cast<std::uint16_t>(spec.size.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            static_cast<std::int16_t>(y), static_cast<std::uint16_t>(options.size.width),
+            static_cast<std::uint16_t>(options.size.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
             screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
-        setTitle(window, spec.title, spec.legacyTitle);
-        std::string wmClass = spec.instanceName + '\0' + spec.className + '\0';
+        setTitle(window, options.title, options.legacyTitle);
+        std::string wmClass = options.instanceName + '\0' + options.className + '\0';
         setProperty(window, "WM_CLASS", XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
         char host[256] = {};
         gethostname(host, sizeof host - 1);
         setProperty(window, "WM_CLIENT_MACHINE", XCB_ATOM_STRING, 8, host, strlen(host));
-        if (spec.pid) {
+        if (options.pid) {
             const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
             setProperty(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, 32, &pid, 4);
         }
         const xcb_atom_t protocols[] = {atom("WM_DELETE_WINDOW")};
         setProperty(window, "WM_PROTOCOLS", XCB_ATOM_ATOM, 32, protocols, sizeof protocols);
         // ICCCM 4.1.2.4 WM_HINTS: flags (InputHint | StateHint), input, initial state.
-        const std::uint32_t hints[9] = {1 | 2, 1, spec.iconic ? 3u : 1u, 0, 0, 0, 0, 0, 0};
+        const std::uint32_t hints[9] = {1 | 2, 1, options.iconic ? 3u : 1u, 0, 0, 0, 0, 0, 0};
         setProperty(window, "WM_HINTS", XCB_ATOM_WM_HINTS, 32, hints, sizeof hints);
-        writeSizeHints(window, spec);
-        if (spec.type) {
+        writeSizeHints(window, options);
+        if (options.type) {
             std::string upper;
-            for (const char c : *spec.type) {
+            for (const char c : *options.type) {
                 upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             }
             const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_" + upper);
             setProperty(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 32, &type, 4);
         }
         const xcb_window_t transientFor =
-            spec.transientForPrevious ? previous : spec.transientFor.value_or(0);
+            options.transientForPrevious ? previous : options.transientFor.value_or(0);
         if (transientFor != 0) {
             setProperty(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW, 32, &transientFor, 4);
         }
         std::vector<xcb_atom_t> states;
-        if (spec.fullScreen) {
+        if (options.fullScreen) {
             states.push_back(atom("_NET_WM_STATE_FULLSCREEN"));
         }
-        if (spec.maximized) {
+        if (options.maximized) {
             states.push_back(atom("_NET_WM_STATE_MAXIMIZED_VERT"));
             states.push_back(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
         }
@@ -119,11 +119,11 @@ public:
             setProperty(window, "_NET_WM_STATE", XCB_ATOM_ATOM, 32, states.data(),
                         states.size() * 4);
         }
-        for (const auto& raw : spec.rawProperties) {
+        for (const auto& raw : options.rawProperties) {
             setProperty(window, raw.name, atom(raw.type), raw.format, raw.bytes.data(),
                         raw.bytes.size());
         }
-        for (const auto& name : spec.deletedProperties) {
+        for (const auto& name : options.deletedProperties) {
             xcb_delete_property(connection_, window, atom(name));
         }
         xcb_map_window(connection_, window);
@@ -132,7 +132,7 @@ public:
     }
 
     // ICCCM 4.1.2.3 WM_NORMAL_HINTS: 18 values, flags first.
-    void writeSizeHints(xcb_window_t window, const WindowSpec& spec) {
+    void writeSizeHints(xcb_window_t window, const WindowOptions& options) {
         std::int32_t hints[18] = {};
         enum : std::int32_t {
             userPosition = 1,
@@ -144,33 +144,33 @@ public:
             windowGravity = 512
         };
         hints[0] = programSize | windowGravity;
-        hints[3] = spec.size.width;
-        hints[4] = spec.size.height;
+        hints[3] = options.size.width;
+        hints[4] = options.size.height;
         hints[17] = 1;  // NorthWest
-        if (spec.position) {
+        if (options.position) {
             hints[0] |= userPosition;
-            hints[1] = spec.position->width;
-            hints[2] = spec.position->height;
+            hints[1] = options.position->width;
+            hints[2] = options.position->height;
         }
-        if (spec.minimum) {
+        if (options.minimum) {
             hints[0] |= minimumSize;
-            hints[5] = spec.minimum->width;
-            hints[6] = spec.minimum->height;
+            hints[5] = options.minimum->width;
+            hints[6] = options.minimum->height;
         }
-        if (spec.maximum) {
+        if (options.maximum) {
             hints[0] |= maximumSize;
-            hints[7] = spec.maximum->width;
-            hints[8] = spec.maximum->height;
+            hints[7] = options.maximum->width;
+            hints[8] = options.maximum->height;
         }
-        if (spec.increment) {
+        if (options.increment) {
             hints[0] |= resizeIncrement;
-            hints[9] = spec.increment->width;
-            hints[10] = spec.increment->height;
+            hints[9] = options.increment->width;
+            hints[10] = options.increment->height;
         }
-        if (spec.base) {
+        if (options.base) {
             hints[0] |= baseSize;
-            hints[15] = spec.base->width;
-            hints[16] = spec.base->height;
+            hints[15] = options.base->width;
+            hints[16] = options.base->height;
         }
         setProperty(window, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS, 32, hints, sizeof hints);
     }
@@ -233,7 +233,7 @@ private:
 };
 
 int run(const std::vector<std::string>& arguments) {
-    const auto parsed = parseWindowSpecs(arguments);
+    const auto parsed = parseWindowOptions(arguments);
     if (parsed.windows.empty()) {
         std::cerr << "vormelo-testclient: " << parsed.error << "\n";
         return 2;
@@ -247,9 +247,9 @@ int run(const std::vector<std::string>& arguments) {
     Client client(connection);
     std::vector<xcb_window_t> opened;
     xcb_window_t previous = 0;
-    for (const auto& spec : parsed.windows) {
-        for (int i = 0; i < spec.count; ++i) {
-            previous = client.open(spec, previous);
+    for (const auto& options : parsed.windows) {
+        for (int i = 0; i < options.count; ++i) {
+            previous = client.open(options, previous);
             opened.push_back(previous);
         }
     }

@@ -1,4 +1,4 @@
-#include "testing/testclient/WindowSpec.h"
+#include "testing/testclient/WindowOptions.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -74,9 +74,9 @@ std::optional<std::vector<std::uint8_t>> parseValues32(const std::string& text) 
 
 }  // namespace
 
-ParsedSpecs parseWindowSpecs(const std::vector<std::string>& arguments) {
-    ParsedSpecs result;
-    WindowSpec spec;
+ParsedOptions parseWindowOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions result;
+    WindowOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const auto& option = arguments[i];
         const auto need = [&](std::size_t count) { return i + count < arguments.size(); };
@@ -89,51 +89,51 @@ ParsedSpecs parseWindowSpecs(const std::vector<std::string>& arguments) {
             return need(1) ? parsePair(arguments[++i], 'x') : std::nullopt;
         };
         if (option == "--") {
-            result.windows.push_back(spec);
-            spec = WindowSpec{};
+            result.windows.push_back(options);
+            options = WindowOptions{};
         } else if (option == "--title" && need(1)) {
-            spec.title = arguments[++i];
+            options.title = arguments[++i];
         } else if (option == "--title-hex" && need(1)) {
             const auto bytes = parseHex(arguments[++i]);
             if (!bytes) {
                 return fail("expects hexadecimal bytes");
             }
-            spec.title.assign(bytes->begin(), bytes->end());
+            options.title.assign(bytes->begin(), bytes->end());
         } else if (option == "--title-length" && need(1)) {
             const auto length = parseNumber(arguments[++i]);
             if (!length || *length < 0) {
                 return fail("expects a length");
             }
-            spec.title.assign(static_cast<std::size_t>(*length), 'x');
+            options.title.assign(static_cast<std::size_t>(*length), 'x');
         } else if (option == "--legacy-title") {
-            spec.legacyTitle = true;
+            options.legacyTitle = true;
         } else if (option == "--class" && need(1)) {
             const auto& text = arguments[++i];
             const auto comma = text.find(',');
             if (comma == std::string::npos) {
                 return fail("expects INSTANCE,CLASS");
             }
-            spec.instanceName = text.substr(0, comma);
-            spec.className = text.substr(comma + 1);
+            options.instanceName = text.substr(0, comma);
+            options.className = text.substr(comma + 1);
         } else if (option == "--type" && need(1)) {
-            spec.type = arguments[++i];
+            options.type = arguments[++i];
         } else if (option == "--transient-for-previous") {
-            spec.transientForPrevious = true;
+            options.transientForPrevious = true;
         } else if (option == "--transient-for" && need(1)) {
             const auto id = parseNumber(arguments[++i]);
             if (!id) {
                 return fail("expects a window id");
             }
-            spec.transientFor = static_cast<std::uint32_t>(*id);
+            options.transientFor = static_cast<std::uint32_t>(*id);
         } else if (option == "--size") {
             const auto value = size();
             if (!value) {
                 return fail("expects WxH");
             }
-            spec.size = *value;
+            options.size = *value;
         } else if (option == "--position" && need(1)) {
-            spec.position = parsePair(arguments[++i], ',');
-            if (!spec.position) {
+            options.position = parsePair(arguments[++i], ',');
+            if (!options.position) {
                 return fail("expects X,Y");
             }
         } else if (option == "--min" || option == "--max" || option == "--increment" ||
@@ -142,21 +142,21 @@ ParsedSpecs parseWindowSpecs(const std::vector<std::string>& arguments) {
             if (!value) {
                 return fail("expects WxH");
             }
-            (option == "--min"         ? spec.minimum
-             : option == "--max"       ? spec.maximum
-             : option == "--increment" ? spec.increment
-                                       : spec.base) = value;
+            (option == "--min"         ? options.minimum
+             : option == "--max"       ? options.maximum
+             : option == "--increment" ? options.increment
+                                       : options.base) = value;
         } else if (option == "--fixed") {
-            spec.minimum = spec.size;
-            spec.maximum = spec.size;
+            options.minimum = options.size;
+            options.maximum = options.size;
         } else if (option == "--fullscreen") {
-            spec.fullScreen = true;
+            options.fullScreen = true;
         } else if (option == "--maximized") {
-            spec.maximized = true;
+            options.maximized = true;
         } else if (option == "--iconic") {
-            spec.iconic = true;
+            options.iconic = true;
         } else if (option == "--no-pid") {
-            spec.pid = false;
+            options.pid = false;
         } else if ((option == "--property32" || option == "--property8") && need(3)) {
             RawProperty property{
                 arguments[i + 1], arguments[i + 2], option == "--property32" ? 32 : 8, {}};
@@ -166,21 +166,21 @@ ParsedSpecs parseWindowSpecs(const std::vector<std::string>& arguments) {
                 return fail("cannot read the values");
             }
             property.bytes = *bytes;
-            spec.rawProperties.push_back(property);
+            options.rawProperties.push_back(property);
             i += 3;
         } else if (option == "--delete-property" && need(1)) {
-            spec.deletedProperties.push_back(arguments[++i]);
+            options.deletedProperties.push_back(arguments[++i]);
         } else if (option == "--count" && need(1)) {
             const auto count = parseNumber(arguments[++i]);
             if (!count || *count < 1 || *count > 10000) {
                 return fail("expects a count from 1 to 10000");
             }
-            spec.count = static_cast<int>(*count);
+            options.count = static_cast<int>(*count);
         } else {
             return fail("unknown option or missing value");
         }
     }
-    result.windows.push_back(spec);
+    result.windows.push_back(options);
     return result;
 }
 

@@ -37,7 +37,7 @@ struct SizeValue {
 //   --delete-property NAME           no property of that name at all
 //   --count N               N windows like this one
 // Windows are separated by "--".
-struct WindowSpec {
+struct WindowOptions {
     std::string title = "vormelo test window";
     bool legacyTitle = false;
     std::string instanceName = "vormelo-testclient";
@@ -61,10 +61,10 @@ struct WindowSpec {
 };
 
 // The windows described by `arguments`, or an error message.
-struct ParsedSpecs {
-    std::vector<WindowSpec> windows;
+struct ParsedOptions {
+    std::vector<WindowOptions> windows;
     std::string error;
 };
-ParsedSpecs parseWindowSpecs(const std::vector<std::string>& arguments);
+ParsedOptions parseWindowOptions(const std::vector<std::string>& arguments);
 
 }  // namespace vormelo::testclient
