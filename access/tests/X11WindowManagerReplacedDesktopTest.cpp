@@ -40,8 +40,12 @@ TEST_F(X11WindowManagerReplacedTest, MinimizedWindowsAreRestoredAfterTheReplacem
     ASSERT_TRUE(desktop().waitForClient(*first));
     ASSERT_TRUE(waitUntil([&] { return client.minimizedState(WindowElement{*first}) == true; }));
 
+    // The other window has the focus, and restoring does not take it away.
+    ASSERT_TRUE(desktop().run({"wmctrl", "-i", "-a", std::to_string(*second)}));
+    ASSERT_TRUE(waitUntil([&] { return desktop().activeWindow() == *second; }));
     EXPECT_EQ(client.setMinimized(WindowElement{*first}, false), AXError::success);
     EXPECT_EQ(client.minimizedState(WindowElement{*first}), false);
+    EXPECT_EQ(desktop().activeWindow(), *second);
     // And the ordinary round trip still works under the new window manager.
     EXPECT_EQ(client.setMinimized(WindowElement{*second}, true), AXError::success);
     EXPECT_EQ(client.setMinimized(WindowElement{*second}, false), AXError::success);

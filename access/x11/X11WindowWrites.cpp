@@ -214,11 +214,16 @@ RawReply X11AccessibilityClient::requestRestore(xcb_window_t window) {
     }
     // ICCCM 4.1.4: Iconic -> Normal by mapping the window, which does not take the focus. A
     // window that is still mapped inside a hidden frame (as a window manager that replaced
-    // another one adopts iconic windows) makes no map request: it is activated instead.
+    // another one adopts iconic windows) makes no map request: asking the window manager to drop
+    // its hidden state restores it without taking the focus either (openbox does; the caller
+    // activates the window when nothing happens).
     if (reply.as<xcb_get_window_attributes_reply_t>()->map_state == XCB_MAP_STATE_UNMAPPED) {
         return checkRequest(c, xcb_map_window_checked(c, window), deadlineIn(operationDeadline));
     }
-    return requestActivation(window);
+    const auto& atoms = connection_->atoms();
+    return connection_->sendRootMessage(window, atoms.netWmState,
+                                        {stateRemove, atoms.netWmStateHidden, 0, sourcePager, 0},
+                                        deadlineIn(operationDeadline));
 }
 
 RawReply X11AccessibilityClient::requestActivation(xcb_window_t window) {
