@@ -9,6 +9,7 @@
 #include <map>
 
 #include "access/x11/X11ApplicationIdentity.h"
+#include "access/x11/X11ClientPids.h"
 #include "access/x11/X11ClientSupport.h"
 #include "access/x11/X11ProcessInfo.h"
 #include "access/x11/X11ScanAssembly.h"
@@ -45,16 +46,9 @@ std::map<std::uint32_t, std::int32_t> clientPids(const X11Connection& connection
     if (!reply.received()) {
         return pids;
     }
-    auto* ids = reply.as<xcb_res_query_client_ids_reply_t>();
-    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem > 0;
-         xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-            xcb_res_client_id_value_value_length(it.data) >= 1) {
-            const auto pid = *xcb_res_client_id_value_value(it.data);
-            if (pid >= 1 && pid <= static_cast<std::uint32_t>(INT32_MAX)) {
-                pids[connection.clientIndex(it.data->spec.client)] = static_cast<std::int32_t>(pid);
-            }
-        }
+    for (const auto& [client, pid] :
+         localClientPids(reply.as<xcb_res_query_client_ids_reply_t>())) {
+        pids[connection.clientIndex(client)] = pid;
     }
     return pids;
 }

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "access/x11/X11ClientPids.h"
+
 namespace vormelo {
 
 using x11::XcbReply;
@@ -225,14 +227,8 @@ void X11WindowEvents::addClients(const std::vector<xcb_window_t>& windows, bool 
                 xcb_res_query_client_ids_reply(c, *r.clientPID, &rawError));
             XcbReply<xcb_generic_error_t> error(rawError);
             if (reply && !error) {
-                for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0;
-                     xcb_res_client_id_value_next(&it)) {
-                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-                        xcb_res_client_id_value_value_length(it.data) >= 1) {
-                        resourcePID =
-                            static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
-                    }
-                }
+                for (const auto& owner : x11::localClientPids(reply.get()))
+                    resourcePID = owner.pid;
             }
         }
         if (!selected) {
