@@ -9,7 +9,6 @@
 
 #include "access/DesktopSpaceTransition.h"
 #include "access/QtMainThreadScheduler.h"
-#include "access/tests/WindowManagerReady.h"
 #include "access/x11/X11AnchorWindow.h"
 #include "access/x11/X11WindowEvents.h"
 #include "testing/DesktopEnvironment.h"
@@ -44,7 +43,6 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        ASSERT_TRUE(waitUntilWindowsAreManaged(desktop()));
         events = X11WindowEvents::start(nullptr, ::getpid());
         ASSERT_NE(events, nullptr);
         // Connected before the transition observes: it sees each change first.

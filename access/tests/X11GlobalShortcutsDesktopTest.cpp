@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "access/tests/WindowManagerReady.h"
 #include "access/x11/X11GlobalShortcuts.h"
 #include "testing/DesktopEnvironment.h"
 
@@ -29,7 +28,6 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        ASSERT_TRUE(waitUntilWindowsAreManaged(desktop()));
         shortcuts = X11GlobalShortcuts::connect(nullptr);
         ASSERT_NE(shortcuts, nullptr);
         QObject::connect(shortcuts.get(), &GlobalShortcuts::shortcutPressed,

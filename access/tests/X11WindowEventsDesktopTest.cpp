@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "access/tests/WindowManagerReady.h"
 #include "access/x11/X11WindowEvents.h"
 #include "testing/DesktopEnvironment.h"
 
@@ -72,7 +71,6 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        ASSERT_TRUE(waitUntilWindowsAreManaged(desktop()));
         events = X11WindowEvents::start(nullptr, ::getpid());
         ASSERT_NE(events, nullptr);
         log = std::make_unique<EventLog>(*events);
