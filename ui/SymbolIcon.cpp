@@ -1,0 +1,99 @@
+#include "ui/SymbolIcon.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <array>
+#include <utility>
+
+// The icons live in this static library; its resources must be registered by hand.
+static void registerIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace vormelo {
+
+namespace {
+
+// Symbol name -> Lucide file name. Filled symbols map to the outlined Lucide icon.
+constexpr std::array<std::pair<std::string_view, const char*>, 28> symbols = {{
+    {"folder", "folder"},
+    {"graduationcap", "graduation-cap"},
+    {"hammer", "hammer"},
+    {"house", "house"},
+    {"briefcase", "briefcase"},
+    {"sparkles", "sparkles"},
+    {"rectangle.split.2x2", "layout-grid"},
+    {"plus", "plus"},
+    {"chevron.down", "chevron-down"},
+    {"chevron.right", "chevron-right"},
+    {"checkmark.circle.fill", "circle-check"},
+    {"checkmark", "check"},
+    {"macwindow", "app-window"},
+    {"app", "app-window"},
+    {"macwindow.on.rectangle", "app-window-mac"},
+    {"arrow.clockwise", "rotate-cw"},
+    {"pause.fill", "pause"},
+    {"play.fill", "play"},
+    {"arrow.uturn.backward", "undo-2"},
+    {"gearshape", "settings"},
+    {"power", "power"},
+    {"exclamationmark.circle", "circle-alert"},
+    {"xmark", "x"},
+    {"ellipsis", "ellipsis"},
+    {"hand.raised.fill", "hand"},
+    {"rectangle.lefthalf.inset.filled", "panel-left"},
+    {"rectangle.split.3x1", "columns-3"},
+    {"square.grid.2x2", "grid-2x2"},
+}};
+
+constexpr std::string_view fallbackSymbol = "folder";
+
+QByteArray iconSource(std::string_view symbol) {
+    static const bool registered = (registerIconResources(), true);
+    (void)registered;
+    QFile file(QStringLiteral(":/vormelo/icons/%1.svg").arg(lucideName(symbol)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+}  // namespace
+
+QString lucideName(std::string_view symbol) {
+    if (symbol == "rectangle.inset.filled")
+        return QStringLiteral("square");
+    for (const auto& [name, file] : symbols) {
+        if (name == symbol)
+            return QString::fromLatin1(file);
+    }
+    return lucideName(fallbackSymbol);
+}
+
+QPixmap symbolPixmap(std::string_view symbol, int size, const QColor& colour,
+                     qreal devicePixelRatio) {
+    const int edge = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(edge, edge);
+    pixmap.fill(Qt::transparent);
+    // Lucide draws with "currentColor"; the colour is written into the source before rendering.
+    QByteArray source = iconSource(symbol);
+    source.replace("currentColor", colour.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(source);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(colour.alphaF());
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon symbolIcon(std::string_view symbol, const QColor& colour) {
+    QIcon icon;
+    for (int size : {12, 16, 20, 24, 32, 48})
+        icon.addPixmap(symbolPixmap(symbol, size, colour));
+    return icon;
+}
+
+}  // namespace vormelo

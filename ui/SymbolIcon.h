@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <string_view>
+
+namespace vormelo {
+
+// The settings and the views name icons by their system symbol names ("house", "pause.fill", ...);
+// on this desktop each is drawn from the vendored Lucide set in ui/icons.
+
+// The Lucide icon drawn for a symbol name; names we do not know draw as "folder".
+QString lucideName(std::string_view symbol);
+
+// The symbol drawn in `colour` at `size` × `size` device-independent pixels.
+QPixmap symbolPixmap(std::string_view symbol, int size, const QColor& colour,
+                     qreal devicePixelRatio = 1.0);
+
+// The symbol as an icon for buttons and menus, drawn in `colour` at the usual icon sizes.
+QIcon symbolIcon(std::string_view symbol, const QColor& colour = QColor(255, 255, 255, 230));
+
+}  // namespace vormelo
