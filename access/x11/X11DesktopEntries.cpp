@@ -46,7 +46,7 @@ std::int64_t modificationTime(const std::string& path) {
 }  // namespace
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view contents, std::string id) {
-    DesktopEntry entry{std::move(id), {}, {}};
+    DesktopEntry entry{std::move(id), {}, {}, {}};
     bool inMainGroup = false;
     bool sawMainGroup = false;
     bool hidden = false;
@@ -77,6 +77,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view contents, std::st
             entry.name = value;
         } else if (key == "StartupWMClass") {
             entry.startupWMClass = value;
+        } else if (key == "Icon") {
+            entry.icon = value;
         } else if (key == "Type") {
             type = value;
         } else if (key == "Hidden") {

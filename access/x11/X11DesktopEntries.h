@@ -18,6 +18,7 @@ struct DesktopEntry {
     std::string id;  // file name without ".desktop", sub-folders joined with '-'
     std::string name;
     std::string startupWMClass;
+    std::string icon;  // an icon theme name or an absolute file path; may be empty
 };
 
 // The [Desktop Entry] group of a file; nothing when it is not a visible application entry.

@@ -1,0 +1,126 @@
+#include "ui/AppIcon.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "access/x11/X11DesktopEntries.h"
+#include "ui/SymbolIcon.h"
+#include "ui/UiColours.h"
+
+namespace vormelo {
+
+namespace {
+
+// Icon names come from desktop entries and window properties of other programs: only plain
+// names are looked up, never paths that could leave the icon folders.
+bool isPlainIconName(const QString& name) {
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// "gimp.png" is not a valid icon name, but entries use it; the theme wants "gimp".
+QString withoutImageSuffix(QString name) {
+    for (const auto* suffix : {".png", ".svg", ".xpm"}) {
+        if (name.endsWith(QLatin1String(suffix)))
+            return name.chopped(4);
+    }
+    return name;
+}
+
+QIcon fileIcon(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable())
+        return {};
+    // A file that does not decode (damaged, or not an image) is no icon.
+    QIcon icon(path);
+    return icon.pixmap(QSize(16, 16), 1.0).isNull() ? QIcon() : icon;
+}
+
+// Freedesktop icon theme specification: icons not in a theme are looked for in the pixmaps
+// folders of the data directories.
+QIcon unthemedIcon(const QString& name) {
+    for (const auto& applications : x11::DesktopEntryIndex::applicationFolders()) {
+        const QString share = QFileInfo(QString::fromStdString(applications)).path();
+        for (const auto* suffix : {".png", ".svg", ".xpm"}) {
+            auto icon =
+                fileIcon(share + QStringLiteral("/pixmaps/") + name + QLatin1String(suffix));
+            if (!icon.isNull())
+                return icon;
+        }
+    }
+    return {};
+}
+
+QIcon namedIcon(const QString& name) {
+    if (!isPlainIconName(name))
+        return {};
+    const QString plain = withoutImageSuffix(name);
+    QIcon icon = QIcon::fromTheme(plain);
+    return icon.isNull() ? unthemedIcon(plain) : icon;
+}
+
+QIcon lookUp(const std::string& bundleID) {
+    static x11::DesktopEntryIndex entries;
+    if (const auto entry = entries.byId(bundleID); entry && !entry->icon.empty()) {
+        const QString icon = QString::fromStdString(entry->icon);
+        return QFileInfo(icon).isAbsolute() ? fileIcon(icon) : namedIcon(icon);
+    }
+    const QString name = QString::fromStdString(bundleID);
+    QIcon icon = namedIcon(name);
+    return icon.isNull() ? namedIcon(name.toLower()) : icon;
+}
+
+}  // namespace
+
+QIcon applicationIcon(const std::string& bundleID) {
+    static std::mutex mutex;
+    static std::map<std::string, QIcon> cache;
+    std::lock_guard lock(mutex);
+    const auto found = cache.find(bundleID);
+    if (found != cache.end())
+        return found->second;
+    return cache.emplace(bundleID, lookUp(bundleID)).first->second;
+}
+
+QPixmap appIconPixmap(const std::string& bundleID, int size) {
+    const int edge = std::max(size, 1);
+    const QIcon icon = applicationIcon(bundleID);
+    if (icon.isNull())
+        return symbolPixmap("app", edge, ui::secondaryText());
+    QPixmap pixmap = icon.pixmap(QSize(edge, edge), 1.0);
+    if (pixmap.isNull())
+        return symbolPixmap("app", edge, ui::secondaryText());
+    if (pixmap.size() != QSize(edge, edge)) {
+        pixmap = pixmap.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return pixmap;
+}
+
+AppIcon::AppIcon(std::string bundleID, double size, QWidget* parent)
+    : QWidget(parent),
+      bundleID_(std::move(bundleID)),
+      edge_(std::isfinite(size) ? std::clamp(static_cast<int>(std::lround(size)), 1, 1024) : 16) {
+    setFixedSize(edge_, edge_);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize AppIcon::sizeHint() const {
+    return {edge_, edge_};
+}
+
+void AppIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int deviceEdge = static_cast<int>(std::ceil(edge_ * devicePixelRatioF()));
+    const QPixmap pixmap = appIconPixmap(bundleID_, deviceEdge);
+    const QSizeF drawn = QSizeF(pixmap.size()).scaled(QSizeF(edge_, edge_), Qt::KeepAspectRatio);
+    const QRectF target((edge_ - drawn.width()) / 2, (edge_ - drawn.height()) / 2, drawn.width(),
+                        drawn.height());
+    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+}
+
+}  // namespace vormelo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QWidget>
+#include <string>
+
+namespace vormelo {
+
+// An application's icon by bundle identifier (on this desktop the desktop-entry id, else the
+// WM_CLASS class name), size × size, or the generic "app" symbol in the secondary colour when the
+// application has none. Decoration next to a text: it carries no accessible name.
+class AppIcon : public QWidget {
+    Q_OBJECT
+
+public:
+    AppIcon(std::string bundleID, double size, QWidget* parent = nullptr);
+
+    const std::string& bundleID() const { return bundleID_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string bundleID_;
+    int edge_;
+};
+
+// The icon drawn at `size` × `size` device-independent pixels, scaled to fill (aspect kept).
+QPixmap appIconPixmap(const std::string& bundleID, int size);
+
+// The application's own icon, or a null icon when none is found: the desktop entry's Icon (a
+// theme icon name, else a file in the pixmaps folders, or an absolute file path); for an id with
+// no entry, a theme icon of that name (as given, then in lower case). Looked up once per bundle
+// identifier in this process: the board rebuilds its rows often.
+QIcon applicationIcon(const std::string& bundleID);
+
+}  // namespace vormelo

@@ -1,0 +1,24 @@
+#include "ui/MenuButton.h"
+
+#include <QMenu>
+#include <QToolButton>
+
+#include "ui/SymbolIcon.h"
+#include "ui/UiColours.h"
+
+namespace vormelo {
+
+QToolButton* makeMenuButton(QMenu* menu, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(symbolIcon("ellipsis", ui::secondaryText()));
+    button->setIconSize(QSize(10, 10));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setFocusPolicy(Qt::TabFocus);
+    QObject::connect(button, &QToolButton::clicked, menu, [button, menu] {
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
+    return button;
+}
+
+}  // namespace vormelo

@@ -1,0 +1,50 @@
+#include "ui/PlainButton.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QPainter>
+
+#include "ui/UiColours.h"
+
+namespace vormelo {
+
+PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void PlainButton::setSelected(bool selected) {
+    setCheckable(selected);
+    setChecked(selected);
+}
+
+QSize PlainButton::sizeHint() const {
+    return layout() != nullptr ? layout()->sizeHint() : QSize();
+}
+
+QSize PlainButton::minimumSizeHint() const {
+    return layout() != nullptr ? layout()->minimumSize() : QSize();
+}
+
+bool PlainButton::event(QEvent* event) {
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+        update();
+    // A child is polished once it is fully built and about to be shown.
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    return QAbstractButton::event(event);
+}
+
+void PlainButton::paintEvent(QPaintEvent*) {
+    if (!isDown() && !underMouse())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ui::white(isDown() ? 0.08 : 0.04));
+    painter.drawRoundedRect(QRectF(rect()), 5, 5);
+}
+
+}  // namespace vormelo

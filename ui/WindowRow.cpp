@@ -1,0 +1,124 @@
+#include "ui/WindowRow.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "manager/WindowManager.h"
+#include "ui/AppIcon.h"
+#include "ui/ElidedLabel.h"
+#include "ui/MenuButton.h"
+#include "ui/PlainButton.h"
+#include "ui/SymbolIcon.h"
+#include "ui/UiColours.h"
+#include "ui/WindowText.h"
+
+namespace vormelo {
+
+namespace {
+
+constexpr int iconSize = 19;
+
+ElidedLabel* makeText(const QString& text, int pixels, const QColor& colour, QWidget* parent) {
+    auto* label = new ElidedLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* parent)
+    : QWidget(parent), window_(std::move(window)) {
+    setObjectName(QStringLiteral("windowRow"));
+    const QString title = displayTitle(window_);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(7, 6, 7, 6);
+    row->setSpacing(6);
+
+    windowButton_ = new PlainButton(this);
+    windowButton_->setObjectName(QStringLiteral("windowButton"));
+    windowButton_->setToolTip(plainToolTip(QStringLiteral("Show ") + title));
+    windowButton_->setAccessibleName(title);
+    windowButton_->setAccessibleDescription(windowSubtitle(window_));
+    auto* label = new QHBoxLayout(windowButton_);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setSpacing(7);
+    label->addWidget(new AppIcon(window_.bundleID, iconSize, windowButton_));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    title_ = makeText(title, 11, ui::primaryText(), windowButton_);
+    title_->setObjectName(QStringLiteral("windowTitle"));
+    subtitle_ = makeText(windowSubtitle(window_), 9, ui::secondaryText(), windowButton_);
+    subtitle_->setObjectName(QStringLiteral("windowSubtitle"));
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    label->addLayout(texts, 1);
+    const Identifier id = window_.id;
+    connect(windowButton_, &QAbstractButton::clicked, this,
+            [&manager, id] { manager.focusWindow(id); });
+    row->addWidget(windowButton_, 1);
+
+    assignMenu_ = buildAssignMenu(manager);
+    assignButton_ = makeMenuButton(assignMenu_, this);
+    assignButton_->setObjectName(QStringLiteral("assignButton"));
+    assignButton_->setAccessibleName(QStringLiteral("Assign ") + title +
+                                     QStringLiteral(" to a project"));
+    row->addWidget(assignButton_, 0, Qt::AlignVCenter);
+}
+
+QMenu* WindowRow::buildAssignMenu(WindowManager& manager) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("assignMenu"));
+    const Identifier id = window_.id;
+    const auto& projects = manager.state().projects;
+    for (const auto& project : projects) {
+        const bool assigned = window_.projectID == project.id;
+        auto* item =
+            menu->addAction(symbolIcon(assigned ? "checkmark" : project.symbol, ui::primaryText()),
+                            menuItemText(displayableText(project.name)));
+        item->setCheckable(assigned);
+        item->setChecked(assigned);
+        const Identifier projectID = project.id;
+        connect(item, &QAction::triggered, &manager,
+                [&manager, id, projectID] { manager.assignWindow(id, projectID); });
+    }
+
+    auto* moveAll =
+        menu->addMenu(menuItemText(QStringLiteral("Move all ") + displayableText(window_.appName) +
+                                   QStringLiteral(" windows")));
+    moveAll->setObjectName(QStringLiteral("moveAllMenu"));
+    for (const auto& project : projects) {
+        auto* item = moveAll->addAction(menuItemText(displayableText(project.name)));
+        const Identifier projectID = project.id;
+        connect(item, &QAction::triggered, &manager,
+                [&manager, bundleID = window_.bundleID, projectID] {
+                    manager.assignApp(bundleID, projectID);
+                });
+    }
+
+    menu->addSeparator();
+    auto* unassign = menu->addAction(QStringLiteral("Unassign window"));
+    unassign->setObjectName(QStringLiteral("unassignWindow"));
+    unassign->setEnabled(window_.projectID.has_value());
+    connect(unassign, &QAction::triggered, &manager,
+            [&manager, id] { manager.assignWindow(id, std::nullopt); });
+    return menu;
+}
+
+void WindowRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ui::white(0.045));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+}  // namespace vormelo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/ManagedWindow.h"
+
+class QMenu;
+class QToolButton;
+
+namespace vormelo {
+
+class ElidedLabel;
+class PlainButton;
+class WindowManager;
+
+// One window of a project column: its application's icon, its title and state. A click shows the
+// window (focusWindow); the "…" menu moves it, or every window of its application, to a project,
+// or unassigns it. Built from values: the board builds a new row whenever the manager changes.
+class WindowRow : public QWidget {
+    Q_OBJECT
+
+public:
+    WindowRow(WindowManager& manager, ManagedWindow window, QWidget* parent = nullptr);
+
+    const ManagedWindow& window() const { return window_; }
+
+    // The parts tests look at.
+    PlainButton* windowButton() const { return windowButton_; }
+    QToolButton* assignButton() const { return assignButton_; }
+    QMenu* assignMenu() const { return assignMenu_; }
+    ElidedLabel* titleLabel() const { return title_; }
+    ElidedLabel* subtitleLabel() const { return subtitle_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QMenu* buildAssignMenu(WindowManager& manager);
+
+    ManagedWindow window_;
+    PlainButton* windowButton_ = nullptr;
+    QToolButton* assignButton_ = nullptr;
+    QMenu* assignMenu_ = nullptr;
+    ElidedLabel* title_ = nullptr;
+    ElidedLabel* subtitle_ = nullptr;
+};
+
+}  // namespace vormelo
