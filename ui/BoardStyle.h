@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <string_view>
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace vormelo::ui {
+
+// The text styles of the board, as pixel sizes of the application font.
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+inline QFont headlineFont() {
+    return systemFont(13, QFont::DemiBold);
+}
+inline QFont subheadlineFont() {
+    return systemFont(11);
+}
+inline QFont captionFont() {
+    return systemFont(10);
+}
+
+// Text (and button text) of `widget` and its children in `colour`.
+void setTextColour(QWidget* widget, const QColor& colour);
+
+// A label showing `text` on one line in `font` and `colour`.
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour,
+                  QWidget* parent = nullptr);
+// A label showing the symbol `symbol` at `size` × `size` in `colour`.
+QLabel* symbolLabel(std::string_view symbol, int size, const QColor& colour,
+                    QWidget* parent = nullptr);
+
+// A borderless button; `symbol` (may be empty) is kept in the "symbol" property so that tests
+// and diagnostics can tell which icon it shows.
+QToolButton* borderlessButton(const QString& text, std::string_view symbol, const QFont& font,
+                              QWidget* parent = nullptr);
+
+}  // namespace vormelo::ui

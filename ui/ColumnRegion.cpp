@@ -1,0 +1,67 @@
+#include "ui/ColumnRegion.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <cmath>
+
+#include "ui/ColumnWidth.h"
+#include "ui/RetireWidget.h"
+
+namespace vormelo::ui {
+
+ColumnRegion::ColumnRegion(QWidget* parent) : QScrollArea(parent), row_(new QWidget) {
+    setObjectName(QStringLiteral("columnRegion"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setMinimumHeight(minimumRegionHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    viewport()->setAutoFillBackground(false);
+    row_->setObjectName(QStringLiteral("columnRow"));
+    row_->setAutoFillBackground(false);
+    setWidget(row_);
+}
+
+void ColumnRegion::setColumns(std::vector<QWidget*> columns) {
+    for (QWidget* old : columns_)
+        retireWidget(old);
+    columns_ = std::move(columns);
+    for (QWidget* column : columns_) {
+        column->setParent(row_);
+        column->show();
+    }
+    placeColumns();
+}
+
+double ColumnRegion::currentColumnWidth() const {
+    return columnWidth(viewport()->width(), columns_.size());
+}
+
+QSize ColumnRegion::minimumSizeHint() const {
+    const QSize hint = QScrollArea::minimumSizeHint();
+    return {hint.width(), qMax(hint.height(), minimumRegionHeight)};
+}
+
+void ColumnRegion::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    placeColumns();
+}
+
+void ColumnRegion::placeColumns() {
+    const double width = currentColumnWidth();
+    const int height = viewport()->height();
+    // Edges are rounded from exact positions, so that up to three columns fill the width with no
+    // pixel left over.
+    double x = 0;
+    for (QWidget* column : columns_) {
+        const int left = static_cast<int>(std::lround(x));
+        const int right = static_cast<int>(std::lround(x + width));
+        column->setGeometry(left, 0, right - left, height);
+        x += width + columnSpacing;
+    }
+    const double used = columns_.empty() ? 0 : x - columnSpacing;
+    row_->resize(static_cast<int>(std::lround(used)), height);
+}
+
+}  // namespace vormelo::ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QScrollArea>
+#include <vector>
+
+namespace vormelo::ui {
+
+// The board's row of project columns in a sideways scroll area. The columns are laid out by the
+// width rule of ColumnWidth.h, recomputed whenever the region changes size, and are as tall as
+// the region's visible area.
+class ColumnRegion : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumRegionHeight = 220;
+
+    explicit ColumnRegion(QWidget* parent = nullptr);
+
+    // Shows `columns` (taking ownership) in place of the current ones.
+    void setColumns(std::vector<QWidget*> columns);
+    const std::vector<QWidget*>& columns() const { return columns_; }
+    // The width each column gets at the region's current width.
+    double currentColumnWidth() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeColumns();
+
+    QWidget* row_;
+    std::vector<QWidget*> columns_;
+};
+
+}  // namespace vormelo::ui

@@ -1,0 +1,106 @@
+#include "ui/UnassignedStrip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/BoardStyle.h"
+#include "ui/LabelButton.h"
+#include "ui/RetireWidget.h"
+#include "ui/SymbolIcon.h"
+#include "ui/UiColours.h"
+
+namespace vormelo::ui {
+
+UnassignedStrip::UnassignedStrip(std::function<void()> toggle, std::function<void()> select,
+                                 QWidget* parent)
+    : QWidget(parent),
+      chevron_(new QToolButton(this)),
+      switch_(new LabelButton(7, this)),
+      count_(textLabel({}, captionFont(), secondaryText())),
+      checkmark_(symbolLabel("checkmark.circle.fill", 12, secondaryText())),
+      rowsArea_(new QScrollArea(this)),
+      rowsHolder_(new QWidget) {
+    setObjectName(QStringLiteral("unassignedStrip"));
+    setFont(captionFont());
+    setTextColour(this, secondaryText());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(6);
+    // The chevron's whole 20 x 20 frame takes the click.
+    chevron_->setObjectName(QStringLiteral("unassignedChevron"));
+    chevron_->setAutoRaise(true);
+    chevron_->setFixedSize(20, 20);
+    chevron_->setIconSize(QSize(12, 12));
+    chevron_->setCursor(Qt::PointingHandCursor);
+    connect(chevron_, &QToolButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
+    header->addWidget(chevron_);
+
+    switch_->setObjectName(QStringLiteral("unassignedSwitch"));
+    switch_->setToolTip(QStringLiteral("Switch to Unassigned (Alt + two-finger swipe up)"));
+    count_->setObjectName(QStringLiteral("unassignedCount"));
+    checkmark_->setObjectName(QStringLiteral("unassignedCheckmark"));
+    switch_->addToLabel(count_);
+    switch_->addToLabel(checkmark_);
+    connect(switch_, &LabelButton::clicked, this, [select = std::move(select)] { select(); });
+    header->addWidget(switch_);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    rowsArea_->setObjectName(QStringLiteral("unassignedRows"));
+    rowsArea_->setFrameShape(QFrame::NoFrame);
+    rowsArea_->setFixedHeight(rowsHeight);
+    rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rowsArea_->setWidgetResizable(false);
+    rowsArea_->viewport()->setAutoFillBackground(false);
+    rowsHolder_->setAutoFillBackground(false);
+    rowsArea_->setWidget(rowsHolder_);
+    column->addWidget(rowsArea_);
+}
+
+void UnassignedStrip::setContent(Content content) {
+    const QString count = QString::number(static_cast<qulonglong>(content.windowCount));
+    chevron_->setIcon(
+        symbolIcon(content.expanded ? "chevron.down" : "chevron.right", secondaryText()));
+    chevron_->setProperty("symbol", content.expanded ? "chevron.down" : "chevron.right");
+    chevron_->setAccessibleName(content.expanded ? QStringLiteral("Collapse unassigned window list")
+                                                 : QStringLiteral("Expand unassigned window list"));
+
+    count_->setText(QStringLiteral("Unassigned windows · ") + count);
+    checkmark_->setVisible(content.unassignedSelected);
+    switch_->setAccessibleName(QStringLiteral("Switch to Unassigned, ") + count +
+                               QStringLiteral(" windows"));
+    switch_->setProperty("selected", content.unassignedSelected);
+    switch_->updateGeometry();
+
+    for (QWidget* old : rows_)
+        retireWidget(old);
+    rows_ = std::move(content.rows);
+    for (QWidget* row : rows_) {
+        row->setParent(rowsHolder_);
+        row->show();
+    }
+    rowsArea_->setVisible(content.expanded);
+    placeRows();
+}
+
+void UnassignedStrip::placeRows() {
+    const int height = rowsHeight - rowsTopPadding;
+    int x = 0;
+    for (QWidget* row : rows_) {
+        row->setGeometry(x, rowsTopPadding, rowWidth,
+                         qMin(height, qMax(row->sizeHint().height(), 1)));
+        x += rowWidth + rowSpacing;
+    }
+    rowsHolder_->resize(rows_.empty() ? 0 : x - rowSpacing, rowsHeight);
+}
+
+}  // namespace vormelo::ui

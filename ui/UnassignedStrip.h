@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+namespace vormelo::ui {
+
+class LabelButton;
+
+// The board's strip of windows that belong to no project: a chevron that expands or collapses
+// it, the button that selects "Unassigned" with the count, and one row per window in a sideways
+// scroll area. It keeps no state: the board hands it the values on every rebuild.
+class UnassignedStrip : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int rowWidth = 260;
+    static constexpr int rowSpacing = 8;
+    static constexpr int rowsTopPadding = 5;
+    static constexpr int rowsHeight = 51;
+
+    struct Content {
+        std::size_t windowCount = 0;
+        bool expanded = true;
+        bool unassignedSelected = false;
+        // The rows, one per unassigned window, in order (built only while expanded).
+        std::vector<QWidget*> rows;
+    };
+
+    // `toggle` flips the expanded state; `select` switches to "Unassigned".
+    UnassignedStrip(std::function<void()> toggle, std::function<void()> select,
+                    QWidget* parent = nullptr);
+
+    // Shows `content`, taking ownership of its rows; the scroll position is kept.
+    void setContent(Content content);
+
+    QToolButton* chevron() const { return chevron_; }
+    LabelButton* switchButton() const { return switch_; }
+    QScrollArea* rowsArea() const { return rowsArea_; }
+    const std::vector<QWidget*>& rows() const { return rows_; }
+
+private:
+    void placeRows();
+
+    QToolButton* chevron_;
+    LabelButton* switch_;
+    QLabel* count_;
+    QLabel* checkmark_;
+    QScrollArea* rowsArea_;
+    QWidget* rowsHolder_;
+    std::vector<QWidget*> rows_;
+};
+
+}  // namespace vormelo::ui
