@@ -3,7 +3,8 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLabel>
 #include <cerrno>
 #include <cstdio>
 
@@ -13,11 +14,15 @@
 #include "access/x11/X11AnchorWindow.h"
 #include "access/x11/X11GlobalShortcuts.h"
 #include "access/x11/X11WindowEvents.h"
+#include "app/BoardScreens.h"
 #include "app/QtDisplays.h"
 #include "app/SignalQuitter.h"
 #include "app/SingleInstance.h"
-#include "gestures/GestureSettings.h"
-#include "gestures/SwipeMapping.h"
+#include "app/VormeloAppDelegate.h"
+#include "app/update/BuildInformation.h"
+#include "app/update/UpdateController.h"
+#include "app/x11/CompositingManager.h"
+#include "app/x11/X11ClickMonitor.h"
 #include "gestures/TrackpadGestureController.h"
 #include "gestures/x11/LogindSleepWatcher.h"
 #include "gestures/x11/X11GestureInput.h"
@@ -26,6 +31,12 @@
 #include "manager/WindowManager.h"
 
 using namespace vormelo;
+
+// Qt's X11 platform and tray open libdbus, which keeps process-wide data until dbus_shutdown();
+// Qt never calls that, so a leak-checking build would blame the program for libdbus's buffer.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace {
 
@@ -38,9 +49,10 @@ bool processExists(std::int32_t pid) {
 int main(int argc, char** argv) {
     // Window access is X11 only; Qt must not pick a Wayland session's native platform.
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName("Vormelo");
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Vormelo");
+    // The board and the settings window only hide; the program lives in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
     // Messages also go to standard error, where a terminal or the session log shows them.
     ::openlog("vormelo", LOG_PID | LOG_PERROR, LOG_USER);
 
@@ -100,24 +112,53 @@ int main(int argc, char** argv) {
     };
     manager.onCancelProjectSwitch = [&transition] { transition.dropCompletion(); };
 
-    // Alt + two-finger swipes switch projects when the setting is on.
+    // Alt + two-finger swipes switch projects when the setting is on (wired by the delegate).
     X11GestureInput gestureInput;
     auto sleepWatcher = LogindSleepWatcher::onSystemBus();
     TrackpadGestureController gestures({gestureInput, mainThread, timers, sleepWatcher.get()});
-    gestures.onSwipe = [&manager](SwipeAction action) { performSwipe(manager, action); };
-    QObject::connect(&manager, &WindowManager::stateChanged,
-                     [&] { configureGestures(gestures, manager.state()); });
+    UpdateController updates(nullptr, build::information());
+    QtBoardScreens screens;
 
+    VormeloAppDelegate delegate({
+        .manager = manager,
+        .updates = updates,
+        .gestures = gestures,
+        .desktopTransition = transition,
+        .screens = screens,
+        .makeTray = makeSystemTray,
+        // The board and the settings views take these places once they are in the tree.
+        .makeBoardContent = [](QWidget* parent) -> QWidget* {
+            return new QLabel(QStringLiteral("Vormelo Projects"), parent);
+        },
+        .makeSettingsContent = [](QWidget* parent) -> QWidget* {
+            return new QLabel(QStringLiteral("Vormelo Settings"), parent);
+        },
+        .log = [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); },
+        .panelEnvironment = nullptr,
+        .compositing = [] { return compositingManagerRunning({}).value_or(false); },
+        .makeClickMonitor = []() -> std::unique_ptr<GlobalClickMonitor> {
+            auto monitor = X11ClickMonitor::start({});
+            if (!monitor) {
+                ::syslog(LOG_WARNING, "Vormelo UI no click monitor: %s", monitor.error().c_str());
+                return nullptr;
+            }
+            return std::move(monitor).value();
+        },
+        .showWindowAccessHelp = nullptr,
+        // exit, not quit: quit asks every window to close, and the board and the settings
+        // window refuse (they only hide).
+        .terminate = [] { QCoreApplication::exit(0); },
+        .instance = &instance,
+    });
+
+    // SIGTERM, SIGINT and SIGHUP take the same road as "Quit Vormelo".
     SignalQuitter quitter;
-    QObject::connect(&quitter, &SignalQuitter::quitRequested, &application,
-                     [](int) { QCoreApplication::quit(); });
+    QObject::connect(&quitter, &SignalQuitter::quitRequested, &delegate,
+                     [&delegate](int) { delegate.quit(); });
 
-    manager.start();
-    configureGestures(gestures, manager.state());
+    delegate.applicationDidFinishLaunching();
     const int status = QCoreApplication::exec();
-    // Quit in order: no more swipes, no pending transition, then every hidden window back.
-    gestures.stop();
-    transition.finish(false);
-    manager.shutdown();
+    // In order: no more swipes, no pending transition, then every hidden window back and saved.
+    delegate.applicationWillTerminate();
     return status;
 }

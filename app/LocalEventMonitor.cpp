@@ -1,0 +1,67 @@
+#include "app/LocalEventMonitor.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace vormelo {
+
+namespace {
+
+// The top-level widget whose native window is `window`.
+QWidget* widgetOf(const QWindow* window) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window)
+            return widget;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LocalEventMonitor::LocalEventMonitor(QObject* parent) : QObject(parent) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+LocalEventMonitor::~LocalEventMonitor() {
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool LocalEventMonitor::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // A press goes to the native window first and then, once or more as it propagates,
+            // to widgets: the window's copy is the one that counts.
+            const auto* window = qobject_cast<QWindow*>(watched);
+            if (window == nullptr)
+                break;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            LocalPress press{mouse->globalPosition().toPoint(), widgetOf(window)};
+            // A menu that closes while this press is delivered asks for it (currentPress);
+            // the press stays current until control returns to the event loop.
+            currentPress_ = press;
+            QTimer::singleShot(0, this, [this] { currentPress_.reset(); });
+            if (onPress)
+                onPress(press);
+            break;
+        }
+        case QEvent::Show:
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu != nullptr && onMenuShown)
+                onMenuShown(menu);
+            break;
+        case QEvent::Hide:
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu != nullptr && onMenuHidden)
+                onMenuHidden(menu);
+            break;
+        default:
+            break;
+    }
+    return false;  // never eat the event: the click still reaches its target
+}
+
+}  // namespace vormelo

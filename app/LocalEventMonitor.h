@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+namespace vormelo {
+
+// A mouse press in one of Vormelo's own windows.
+struct LocalPress {
+    QPoint position;           // global, Qt coordinates
+    QPointer<QWidget> window;  // the top-level widget it was delivered to
+};
+
+// Watches the application's own events without changing them: mouse presses in its windows
+// (each press once, as its window receives it) and every menu opening and closing (a QMenu
+// being shown or hidden is a menu that begins or ends tracking).
+class LocalEventMonitor : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LocalEventMonitor(QObject* parent = nullptr);
+    ~LocalEventMonitor() override;
+
+    std::function<void(const LocalPress&)> onPress;
+    std::function<void(QMenu*)> onMenuShown;
+    std::function<void(QMenu*)> onMenuHidden;
+
+    // The press being delivered right now, if the event in progress is one.
+    const std::optional<LocalPress>& currentPress() const { return currentPress_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<LocalPress> currentPress_;
+};
+
+}  // namespace vormelo

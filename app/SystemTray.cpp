@@ -1,0 +1,43 @@
+#include <QSystemTrayIcon>
+
+#include "app/StatusTray.h"
+
+namespace vormelo {
+
+namespace {
+
+class SystemTray : public StatusTray {
+public:
+    SystemTray() {
+        QObject::connect(&icon_, &QSystemTrayIcon::activated,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             if (!onClick)
+                                 return;
+                             // A double click has already toggled the board with its first
+                             // click; the middle button is not ours.
+                             if (reason == QSystemTrayIcon::Trigger)
+                                 onClick(StatusClick::left);
+                             else if (reason == QSystemTrayIcon::Context)
+                                 onClick(StatusClick::right);
+                         });
+    }
+
+    void show(const QIcon& icon, const QString& toolTip, const QString&) override {
+        // QSystemTrayIcon has no accessible name of its own; the tool tip is what a tray reads.
+        icon_.setIcon(icon);
+        icon_.setToolTip(toolTip);
+        icon_.show();
+    }
+    QRect geometry() const override { return icon_.geometry(); }
+
+private:
+    QSystemTrayIcon icon_;
+};
+
+}  // namespace
+
+std::unique_ptr<StatusTray> makeSystemTray() {
+    return std::make_unique<SystemTray>();
+}
+
+}  // namespace vormelo

@@ -1,0 +1,408 @@
+#include "app/VormeloAppDelegate.h"
+
+#include <syslog.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <algorithm>
+#include <cstdio>
+
+#include "access/DesktopSpaceTransition.h"
+#include "app/BoardPlacement.h"
+#include "app/PanelDress.h"
+#include "app/SingleInstance.h"
+#include "app/update/UpdateController.h"
+#include "gestures/GestureSettings.h"
+#include "gestures/SwipeMapping.h"
+#include "gestures/TrackpadGestureController.h"
+#include "manager/WindowManager.h"
+#include "ui/SymbolIcon.h"
+
+namespace vormelo {
+
+namespace {
+
+const QString showProjectsTitle = QStringLiteral("Show Projects");
+const QString settingsTitle = QStringLiteral("Settings…");
+const QString restoreTitle = QStringLiteral("Restore hidden windows");
+const QString quitTitle = QStringLiteral("Quit Vormelo");
+
+bool isPopup(const QWidget* window) {
+    return window != nullptr &&
+           (window->windowType() == Qt::Popup || qobject_cast<const QMenu*>(window));
+}
+
+// `window` is a window opened from the board (a pop-up, a menu, a dialog): some ancestor of it
+// is the board.
+bool belongsToBoard(const QWidget* window, const QWidget* board) {
+    for (const QWidget* w = window ? window->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (w == board)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+VormeloAppDelegate::VormeloAppDelegate(AppDelegateEnvironment environment, QObject* parent)
+    : QObject(parent), env_(std::move(environment)) {}
+
+VormeloAppDelegate::~VormeloAppDelegate() {
+    localMonitor_.reset();
+    globalMonitor_.reset();
+    for (const auto& connection : subscriptions_)
+        QObject::disconnect(connection);
+    delete statusMenu_;
+    delete board_;
+    delete settingsWindow_;
+}
+
+// --- Application -------------------------------------------------------------------------------
+
+void VormeloAppDelegate::applicationDidFinishLaunching() {
+    env_.updates.start();
+    installMenu();
+
+    statusItem_ = env_.makeTray ? env_.makeTray() : makeSystemTray();
+    if (statusItem_) {
+        std::weak_ptr<VormeloAppDelegate*> weak = self_;
+        statusItem_->onClick = [weak](StatusClick click) {
+            if (auto self = weak.lock())
+                (*self)->statusItemClicked(click);
+        };
+        statusItem_->show(symbolIcon("rectangle.split.2x2"), QStringLiteral("Vormelo"),
+                          QStringLiteral("Vormelo projects"));
+    }
+
+    installBoardDismissal();
+
+    std::weak_ptr<VormeloAppDelegate*> weak = self_;
+    env_.manager.onShowBoard = [weak] {
+        if (auto self = weak.lock())
+            (*self)->showBoard();
+    };
+    env_.manager.onShowSettings = [weak] {
+        if (auto self = weak.lock())
+            (*self)->showSettings();
+    };
+    subscriptions_.push_back(
+        connect(&env_.manager, &WindowManager::accessibilityHelpRequested, this, [this] {
+            QWidget* parent = nullptr;
+            if (settingsWindow_ && settingsWindow_->isVisible())
+                parent = settingsWindow_;
+            else if (board_ && board_->isVisible())
+                parent = board_;
+            if (env_.showWindowAccessHelp)
+                env_.showWindowAccessHelp(parent);
+            else
+                log("Vormelo UI window access help requested");
+        }));
+
+    if (env_.instance) {
+        subscriptions_.push_back(connect(env_.instance, &SingleInstance::reopenRequested, this,
+                                         [this] { applicationShouldHandleReopen(); }));
+    }
+
+    env_.manager.start();
+    startWindowControl();
+    showBoard();
+}
+
+void VormeloAppDelegate::applicationWillTerminate() {
+    localMonitor_.reset();
+    globalMonitor_.reset();
+    trackingMenus_.clear();
+    for (const auto& connection : subscriptions_)
+        QObject::disconnect(connection);
+    subscriptions_.clear();
+    env_.gestures.stop();
+    env_.desktopTransition.dropCompletion();
+    env_.desktopTransition.finish(false);
+    // The drag-to-project controller has no place on this desktop yet; nothing to stop.
+    env_.manager.shutdown();
+}
+
+bool VormeloAppDelegate::applicationShouldHandleReopen() {
+    showBoard();
+    return true;
+}
+
+void VormeloAppDelegate::startWindowControl() {
+    if (windowControlStarted_)
+        return;
+    std::weak_ptr<VormeloAppDelegate*> weak = self_;
+    env_.manager.onPrepareProjectSwitch = [weak](std::function<void(bool)> completion) {
+        if (auto self = weak.lock())
+            (*self)->env_.desktopTransition.begin(std::move(completion));
+    };
+    env_.manager.onCancelProjectSwitch = [weak] {
+        if (auto self = weak.lock())
+            (*self)->env_.desktopTransition.dropCompletion();
+    };
+    env_.gestures.onSwipe = [weak](SwipeAction action) {
+        if (auto self = weak.lock())
+            performSwipe((*self)->env_.manager, action);
+    };
+    subscriptions_.push_back(connect(&env_.manager, &WindowManager::stateChanged, this, [this] {
+        configureGestures(env_.gestures, env_.manager.state());
+    }));
+    configureGestures(env_.gestures, env_.manager.state());
+    windowControlStarted_ = true;
+    env_.manager.start();  // does nothing when it runs already
+}
+
+// --- Menus -------------------------------------------------------------------------------------
+
+void VormeloAppDelegate::installMenu() {
+    if (!mainMenuActions_.empty())
+        return;
+    const auto add = [this](const QString& title, QKeySequence keys,
+                            void (VormeloAppDelegate::*slot)()) {
+        auto* action = new QAction(title, this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        mainMenuActions_.push_back(action);
+    };
+    add(showProjectsTitle, {}, &VormeloAppDelegate::showBoard);
+    add(settingsTitle, QKeySequence(Qt::CTRL | Qt::Key_Comma), &VormeloAppDelegate::showSettings);
+    mainMenuActions_.push_back(nullptr);
+    add(restoreTitle, {}, &VormeloAppDelegate::restoreWindows);
+    mainMenuActions_.push_back(nullptr);
+    add(quitTitle, QKeySequence(Qt::CTRL | Qt::Key_Q), &VormeloAppDelegate::quit);
+}
+
+QMenu* VormeloAppDelegate::buildStatusMenu() {
+    auto* menu = new QMenu;
+    menu->setObjectName(QStringLiteral("Vormelo status menu"));
+    menu->addAction(showProjectsTitle, this, &VormeloAppDelegate::showBoard);
+    menu->addAction(settingsTitle, this, &VormeloAppDelegate::showSettings);
+    menu->addSeparator();
+    menu->addAction(env_.manager.paused() ? QStringLiteral("Resume arrangement")
+                                          : QStringLiteral("Pause arrangement"),
+                    this, &VormeloAppDelegate::togglePause);
+    menu->addAction(restoreTitle, this, &VormeloAppDelegate::restoreWindows);
+    menu->addSeparator();
+    menu->addAction(quitTitle, this, &VormeloAppDelegate::quit);
+    return menu;
+}
+
+// --- Actions -----------------------------------------------------------------------------------
+
+void VormeloAppDelegate::statusItemClicked(StatusClick click) {
+    if (click == StatusClick::right) {
+        // A new menu every time, so the pause item names what it will do now.
+        if (statusMenu_)
+            statusMenu_->close();  // deletes itself once closed
+        statusMenu_ = buildStatusMenu();
+        statusMenu_->setAttribute(Qt::WA_DeleteOnClose);
+        statusMenu_->popup(QCursor::pos());
+        return;
+    }
+    if (board_ && board_->isPresented())
+        board_->orderOut();
+    else
+        showBoard();
+}
+
+void VormeloAppDelegate::showBoard() {
+    dismissAfterMenuTracking_ = false;
+    if (settingsWindow_) {
+        if (settingsWindow_->hasAttachedSheet()) {
+            // The sheet waits for an answer: bring it forward instead of the board.
+            settingsWindow_->show();
+            settingsWindow_->raise();
+            settingsWindow_->activateWindow();
+            return;
+        }
+        settingsWindow_->hide();
+    }
+    if (!board_)
+        createBoard();
+
+    const auto screen = boardScreen(env_.screens.screens(), env_.screens.mainScreen(),
+                                    env_.screens.mouseLocation());
+    if (screen) {
+        const BoardPlacement placement = boardPlacement(*screen);
+        board_->setMinimumSize(int(placement.minimumSize.width), int(placement.minimumSize.height));
+        board_->present(placement.frame, placement.screen);
+    }
+    if (board_) {
+        const Rect frame = board_->frame();
+        char line[160];
+        std::snprintf(line, sizeof line, "Vormelo UI board shown visible=%d size=%.0fx%.0f",
+                      board_->isVisible() ? 1 : 0, frame.width, frame.height);
+        log(line);
+    }
+    env_.manager.refreshWindows();
+}
+
+void VormeloAppDelegate::showSettings() {
+    dismissAfterMenuTracking_ = false;
+    if (board_ && !board_->hasAttachedSheet())
+        board_->orderOut();
+    if (!settingsWindow_)
+        createSettingsWindow();
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void VormeloAppDelegate::togglePause() {
+    env_.manager.togglePause();
+}
+
+void VormeloAppDelegate::restoreWindows() {
+    env_.manager.recoverHiddenWindows();
+}
+
+void VormeloAppDelegate::quit() {
+    if (env_.terminate)
+        env_.terminate();
+    else
+        QCoreApplication::exit(0);  // quit() would ask the windows, which only hide
+}
+
+void VormeloAppDelegate::createBoard() {
+    board_ = new VormeloPanel(env_.panelEnvironment ? env_.panelEnvironment() : PanelEnvironment{});
+    board_->setWindowTitle(QStringLiteral("Vormelo Projects"));
+    board_->setObjectName(QStringLiteral("Vormelo Projects"));
+    board_->setMinimumSize(int(boardMinimumSize.width), int(boardMinimumSize.height));
+    board_->setMaximumSize(int(boardMaximumSize.width), int(boardMaximumSize.height));
+    board_->resize(int(boardSize.width), int(boardSize.height));
+    dressBoardPanel(*board_, env_.compositing && env_.compositing());
+    QWidget* content = env_.makeBoardContent ? env_.makeBoardContent(board_) : new QWidget(board_);
+    board_->installContent(content);
+    for (QAction* action : mainMenuActions_) {
+        if (action)
+            board_->addAction(action);
+    }
+}
+
+void VormeloAppDelegate::createSettingsWindow() {
+    QWidget* content = env_.makeSettingsContent ? env_.makeSettingsContent(nullptr) : new QWidget;
+    settingsWindow_ = new SettingsWindow(content);
+    for (QAction* action : mainMenuActions_) {
+        if (action)
+            settingsWindow_->addAction(action);
+    }
+}
+
+// --- Outside clicks ------------------------------------------------------------------------------
+
+void VormeloAppDelegate::installBoardDismissal() {
+    localMonitor_ = std::make_unique<LocalEventMonitor>();
+    localMonitor_->onPress = [this](const LocalPress& press) {
+        QWidget* window = press.window;
+        if (isPopup(window)) {
+            // A click inside an open menu belongs to the menu. One outside it closes the menu
+            // (the menu holds the pointer) and counts for the window under it, if that is ours.
+            if (window->geometry().contains(press.position))
+                return;
+            window = QApplication::topLevelAt(press.position);
+            if (isPopup(window))
+                return;
+        }
+        dismissBoardIfOutside(press.position, window);
+    };
+    localMonitor_->onMenuShown = [this](QMenu* menu) { menuTrackingChanged(menu, true); };
+    localMonitor_->onMenuHidden = [this](QMenu* menu) { menuTrackingChanged(menu, false); };
+
+    if (env_.makeClickMonitor)
+        globalMonitor_ = env_.makeClickMonitor();
+    if (globalMonitor_) {
+        globalMonitor_->onPress = [this](QPoint position, int) { globalPress(position); };
+    } else {
+        log("Vormelo UI no global click monitor; clicks in other programs keep the board");
+    }
+}
+
+void VormeloAppDelegate::globalPress(QPoint rootPosition) {
+    // Root pixels to Qt's device-independent coordinates.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
+    const QPoint position = (QPointF(rootPosition) / ratio).toPoint();
+    // Presses in Vormelo's own windows reach the local monitor as well; they are judged there.
+    if (QApplication::topLevelAt(position) != nullptr)
+        return;
+    dismissBoardIfOutside(position, nullptr);
+}
+
+void VormeloAppDelegate::dismissBoardIfOutside(QPoint position, QWidget* window) {
+    if (!board_ || !board_->isVisible() || board_->hasAttachedSheet())
+        return;
+    if (window == board_ && board_->frameGeometry().contains(position))
+        return;
+    if (window != nullptr && belongsToBoard(window, board_))
+        return;
+    // A click on the tray icon is the icon's: a left click toggles the board by itself.
+    if (statusItem_) {
+        const QRect icon = statusItem_->geometry();
+        if (!icon.isEmpty() && icon.contains(position))
+            return;
+    }
+    pruneTrackingMenus();
+    if (!trackingMenus_.empty()) {
+        // The click belongs to the open menu; the board goes when the menu has closed.
+        dismissAfterMenuTracking_ = true;
+        return;
+    }
+    board_->orderOut();
+    log("Vormelo UI outside dismissal");
+}
+
+void VormeloAppDelegate::menuTrackingChanged(QMenu* menu, bool began) {
+    if (menu == nullptr)
+        return;
+    pruneTrackingMenus();
+    const auto known = std::find(trackingMenus_.begin(), trackingMenus_.end(), menu);
+    if (began) {
+        if (known == trackingMenus_.end())
+            trackingMenus_.emplace_back(menu);
+        return;
+    }
+    if (known != trackingMenus_.end())
+        trackingMenus_.erase(known);
+    if (!trackingMenus_.empty())
+        return;
+    if (dismissAfterMenuTracking_) {
+        dismissAfterMenuTracking_ = false;
+        if (board_ && board_->isVisible() && !board_->hasAttachedSheet()) {
+            board_->orderOut();
+            log("Vormelo UI menu outside dismissal");
+        }
+        return;
+    }
+    // The menu closed because of a press: judge that press as any other.
+    if (localMonitor_ && localMonitor_->currentPress()) {
+        const LocalPress press = *localMonitor_->currentPress();
+        QWidget* window = press.window;
+        if (isPopup(window))
+            window = QApplication::topLevelAt(press.position);
+        if (!isPopup(window))
+            dismissBoardIfOutside(press.position, window);
+    }
+}
+
+std::size_t VormeloAppDelegate::trackingMenuCount() {
+    pruneTrackingMenus();
+    return trackingMenus_.size();
+}
+
+void VormeloAppDelegate::pruneTrackingMenus() {
+    // A menu deleted while open never reports its closing.
+    std::erase_if(trackingMenus_, [](const QPointer<QMenu>& menu) { return menu.isNull(); });
+}
+
+void VormeloAppDelegate::log(const std::string& line) const {
+    if (env_.log)
+        env_.log(line);
+    else
+        ::syslog(LOG_NOTICE, "%s", line.c_str());
+}
+
+}  // namespace vormelo

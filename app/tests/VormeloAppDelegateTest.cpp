@@ -1,0 +1,595 @@
+// The application shell on the fake window system, with fake screens, a fake tray and a panel
+// animator whose time the tests move.
+#include "app/VormeloAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+
+#include "access/DesktopSpaceTransition.h"
+#include "app/PanelDress.h"
+#include "app/SingleInstance.h"
+#include "app/update/UpdateController.h"
+#include "gestures/TrackpadGestureController.h"
+#include "gestures/fake/FakeGestureInput.h"
+#include "manager/tests/ManagerFixture.h"
+#include "notch/fake/ManualPanelAnimator.h"
+
+namespace vormelo {
+namespace {
+
+using testing::ManualPanelAnimator;
+
+// The offscreen platform's one screen is 800 × 600; framework y turns into Qt's y with its height.
+const NotchScreen leftScreen{{0, 0, 800, 600}, {0, 0, 800, 600}, std::nullopt, std::nullopt, 0};
+const NotchScreen rightScreen{
+    {800, 0, 800, 600}, {800, 0, 800, 600}, std::nullopt, std::nullopt, 0};
+// 720 × 480 centred on 400, hanging 18 below the top of the left screen.
+const Rect leftBoardFrame{40, 102, 720, 480};
+
+class FakeScreens : public BoardScreens {
+public:
+    std::vector<NotchScreen> list{leftScreen, rightScreen};
+    std::optional<NotchScreen> main = leftScreen;
+    Point mouse{100, 300};
+    std::vector<NotchScreen> screens() const override { return list; }
+    std::optional<NotchScreen> mainScreen() const override { return main; }
+    Point mouseLocation() const override { return mouse; }
+};
+
+struct TrayRecord {
+    QIcon icon;
+    QString toolTip;
+    QString accessibleName;
+    QRect geometry;
+    StatusTray* tray = nullptr;
+};
+
+class FakeTray : public StatusTray {
+public:
+    explicit FakeTray(TrayRecord& record) : record_(record) { record_.tray = this; }
+    ~FakeTray() override { record_.tray = nullptr; }
+    void show(const QIcon& icon, const QString& toolTip, const QString& accessibleName) override {
+        record_.icon = icon;
+        record_.toolTip = toolTip;
+        record_.accessibleName = accessibleName;
+    }
+    QRect geometry() const override { return record_.geometry; }
+
+private:
+    TrayRecord& record_;
+};
+
+class NoAnchor : public SpaceAnchor {
+public:
+    void moveTo(Point) override {}
+    void orderFront() override {}
+    void orderOut() override {}
+    AXError activateApplication() override { return AXError::success; }
+    bool isOnActiveSpace() override { return false; }
+};
+
+class SilentSpaceChanges : public SpaceChangeSource {
+public:
+    void startObserving(std::function<void()>) override {}
+    void stopObserving() override {}
+};
+
+std::vector<QString> titles(const QList<QAction*>& actions) {
+    std::vector<QString> result;
+    for (const QAction* action : actions)
+        result.push_back(action->isSeparator() ? QString() : action->text());
+    return result;
+}
+
+class AppDelegateTest : public testing::ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        // Nothing here may reach the developer's session: the instance socket lives in a
+        // private runtime folder.
+        runtime = folder / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+        updates.log = [](const QString&) {};
+    }
+    void TearDown() override {
+        delegate.reset();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        ManagerTest::TearDown();
+    }
+
+    VormeloAppDelegate& makeDelegate() {
+        make();
+        delegate = std::make_unique<VormeloAppDelegate>(AppDelegateEnvironment{
+            .manager = *manager,
+            .updates = updates,
+            .gestures = gestures,
+            .desktopTransition = transition,
+            .screens = screens,
+            .makeTray = [this] { return std::make_unique<FakeTray>(tray); },
+            .makeBoardContent = [this](QWidget* parent) -> QWidget* {
+                ++boardContents;
+                auto* content = new QLabel(QStringLiteral("board"), parent);
+                content->setObjectName(QStringLiteral("board content"));
+                return content;
+            },
+            .makeSettingsContent = [this](QWidget* parent) -> QWidget* {
+                ++settingsContents;
+                return new QLabel(QStringLiteral("settings"), parent);
+            },
+            .log = [this](const std::string& line) { logLines.push_back(line); },
+            .panelEnvironment =
+                [this] {
+                    auto manual = std::make_unique<ManualPanelAnimator>();
+                    animator = manual.get();
+                    return PanelEnvironment{std::move(manual), [] { return false; }};
+                },
+            .compositing = [this] { return compositing; },
+            .makeClickMonitor = nullptr,
+            .showWindowAccessHelp = [this](QWidget*) { ++helpShown; },
+            .terminate = [this] { ++terminations; },
+            .instance = instance.get(),
+        });
+        return *delegate;
+    }
+    VormeloAppDelegate& launch() {
+        makeDelegate().applicationDidFinishLaunching();
+        settle();
+        animator->finish();
+        return *delegate;
+    }
+    bool logged(const std::string& line) const {
+        return std::find(logLines.begin(), logLines.end(), line) != logLines.end();
+    }
+    VormeloPanel& board() { return *delegate->board(); }
+
+    std::filesystem::path runtime;
+    QByteArray savedRuntime;
+    UpdateController updates{nullptr, QVariantMap{}};
+    FakeGestureInput gestureInput;
+    TrackpadGestureController gestures{{gestureInput, mainThread, timers, nullptr}};
+    bool fullScreen = false;
+    SilentSpaceChanges spaceChanges;
+    DesktopSpaceTransition transition{{
+        .frontmostFullScreenState = [this] { return std::optional<bool>(fullScreen); },
+        .makeAnchor = []() -> std::unique_ptr<SpaceAnchor> { return std::make_unique<NoAnchor>(); },
+        .mainScreenVisibleFrame =
+            [] {
+                return std::optional<Rect>(Rect{0, 0, 800, 600});
+            },
+        .spaceChanges = &spaceChanges,
+        .scheduler = &timers,
+    }};
+    FakeScreens screens;
+    TrayRecord tray;
+    ManualPanelAnimator* animator = nullptr;
+    bool compositing = false;
+    std::unique_ptr<SingleInstance> instance;
+    int boardContents = 0;
+    int settingsContents = 0;
+    int helpShown = 0;
+    int terminations = 0;
+    std::vector<std::string> logLines;
+    std::unique_ptr<VormeloAppDelegate> delegate;
+};
+
+// --- Launch --------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, LaunchShowsTheTrayIconStartsTheManagerAndShowsTheBoard) {
+    auto state = PersistentState();
+    state.settings.projectSwipeEnabled = true;
+    writeSettings(state);
+    launch();
+
+    EXPECT_FALSE(tray.icon.isNull());
+    EXPECT_EQ(tray.toolTip, "Vormelo");
+    EXPECT_EQ(tray.accessibleName, "Vormelo projects");
+    EXPECT_TRUE(manager->isMonitoring());
+    EXPECT_TRUE(delegate->windowControlStarted());
+    EXPECT_TRUE(updates.started() || updates.status().has_value()) << "the updater was started";
+    EXPECT_EQ(gestures.status(), gesture_status::listening) << "gestures follow the state";
+
+    ASSERT_NE(delegate->board(), nullptr);
+    EXPECT_TRUE(board().isPresented());
+    EXPECT_EQ(board().windowTitle(), "Vormelo Projects");
+    EXPECT_EQ(board().restingFrame(), leftBoardFrame);
+    EXPECT_EQ(board().minimumSize(), QSize(600, 400));
+    EXPECT_EQ(board().maximumSize(), QSize(1000, 900));
+    EXPECT_EQ(board().slidingContent()->objectName(), "board content");
+    EXPECT_TRUE(board().contentView()->isAncestorOf(board().slidingContent()))
+        << "the content sits in the clipping container";
+    EXPECT_TRUE(logged("Vormelo UI board shown visible=1 size=720x480"));
+}
+
+TEST_F(AppDelegateTest, TheBoardIsMadeOnceAndFollowsTheMouseToTheSecondScreen) {
+    launch();
+    board().orderOut();
+    animator->finish();
+    screens.mouse = {1000, 300};
+    delegate->showBoard();
+    animator->finish();
+
+    EXPECT_EQ(boardContents, 1) << "the board is made on first use, then kept";
+    EXPECT_EQ(board().sourceScreen(), rightScreen.frame);
+    EXPECT_EQ(board().restingFrame(), (Rect{840, 102, 720, 480}));
+}
+
+TEST_F(AppDelegateTest, WithoutAnyScreenTheBoardIsMadeButNotShownAndTheLineSaysSo) {
+    screens.list.clear();
+    screens.main.reset();
+    fake.addWindow({.pid = editorPID, .title = "notes"});
+    launch();
+    const int scansBefore = fake.scanCount();
+    delegate->showBoard();
+    settle();
+
+    ASSERT_NE(delegate->board(), nullptr);
+    EXPECT_FALSE(board().isVisible());
+    EXPECT_FALSE(board().isPresented());
+    EXPECT_TRUE(logged("Vormelo UI board shown visible=0 size=720x480"));
+    EXPECT_GT(fake.scanCount(), scansBefore) << "windows are refreshed all the same";
+}
+
+TEST_F(AppDelegateTest, SwipesAndSwitchPreparationsGoThroughTheDelegatesWiring) {
+    const auto state = writeRules();
+    fake.addWindow({.pid = editorPID, .title = "notes"});
+    fake.addWindow({.pid = terminalPID, .title = "shell"});
+    launch();
+    ASSERT_TRUE(gestures.onSwipe);
+    ASSERT_EQ(manager->state().activeProjectID, state.projects[1].id);
+
+    // A swipe is an activating switch: with a full-screen window it waits for the transition.
+    fullScreen = true;
+    gestures.onSwipe(SwipeAction::horizontal(1));
+    settle();
+    EXPECT_TRUE(transition.inProgress());
+    transition.finish(true);
+    settle();
+    EXPECT_EQ(manager->state().activeProjectID, state.projects[2].id);
+}
+
+// --- The status item and the menus
+// ----------------------------------------------------------------
+
+TEST_F(AppDelegateTest, TheStatusMenuIsRebuiltEveryTimeWithThePauseTitleOfTheMoment) {
+    launch();
+    const std::vector<QString> running{
+        "Show Projects", "Settings…", "", "Pause arrangement", "Restore hidden windows", "",
+        "Quit Vormelo"};
+    auto expected = running;
+
+    for (const bool paused : {false, true, false}) {
+        SCOPED_TRACE(paused);
+        ASSERT_EQ(manager->paused(), paused);
+        tray.tray->onClick(StatusClick::right);
+        QMenu* menu = delegate->statusMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        expected[3] = paused ? "Resume arrangement" : "Pause arrangement";
+        EXPECT_EQ(titles(menu->actions()), expected);
+        for (const QAction* action : menu->actions())
+            EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+        // The pause item does what it says.
+        menu->actions().at(3)->trigger();
+        menu->close();
+        settle();
+    }
+    EXPECT_TRUE(manager->paused());
+    EXPECT_TRUE(board().isPresented()) << "a right click leaves the board alone";
+}
+
+TEST_F(AppDelegateTest, StatusMenuItemsReachTheirActions) {
+    launch();
+    const QPointer<QMenu> menu = delegate->buildStatusMenu();
+    std::unique_ptr<QMenu> owner(menu.data());
+    const auto actions = menu->actions();
+
+    actions.at(1)->trigger();  // Settings…
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    actions.at(0)->trigger();  // Show Projects
+    EXPECT_TRUE(board().isPresented());
+    EXPECT_FALSE(delegate->settingsWindow()->isVisible());
+    actions.at(6)->trigger();  // Quit Vormelo
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(AppDelegateTest, TheMainMenuGivesTheBoardAndTheSettingsTheirKeys) {
+    launch();
+    const auto& items = delegate->mainMenuActions();
+    ASSERT_EQ(items.size(), 6u);
+    std::vector<std::pair<QString, QKeySequence>> found;
+    for (const QAction* action : items)
+        found.emplace_back(action ? action->text() : QString(),
+                           action ? action->shortcut() : QKeySequence());
+    const std::vector<std::pair<QString, QKeySequence>> expected{
+        {"Show Projects", {}},
+        {"Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"", {}},
+        {"Restore hidden windows", {}},
+        {"", {}},
+        {"Quit Vormelo", QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+    EXPECT_EQ(found, expected);
+
+    // Ctrl+, in the board opens the settings; Ctrl+Q there quits.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&board()));
+    QTest::keyClick(&board(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->settingsWindow()));
+    QTest::keyClick(delegate->settingsWindow(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(AppDelegateTest, ALeftClickTogglesTheBoardAlsoWhileItSlidesOut) {
+    launch();
+    ASSERT_TRUE(board().isPresented());
+
+    tray.tray->onClick(StatusClick::left);
+    EXPECT_FALSE(board().isPresented());
+    EXPECT_TRUE(board().isVisible()) << "sliding out";
+
+    tray.tray->onClick(StatusClick::left);
+    EXPECT_TRUE(board().isPresented()) << "a click during the slide-out shows it again";
+    animator->finish();
+    EXPECT_TRUE(board().isVisible());
+
+    manager->togglePause();
+    tray.tray->onClick(StatusClick::left);
+    animator->finish();
+    EXPECT_FALSE(board().isVisible()) << "pausing does not change the left click";
+}
+
+// --- Outside clicks
+// ---------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, OutsideClickRules) {
+    tray.geometry = QRect(700, 0, 24, 24);
+    launch();
+    const QRect boardRect = board().frameGeometry();
+    auto* popup = new QWidget(&board(), Qt::Popup);
+    popup->setGeometry(boardRect.right() - 10, boardRect.bottom() - 10, 100, 100);
+    popup->show();
+    auto* settings = new QWidget;  // another window of ours
+    std::unique_ptr<QWidget> settingsOwner(settings);
+
+    struct Case {
+        const char* name;
+        QPoint position;
+        QWidget* window;
+        bool staysUp;
+    };
+    const Case cases[] = {
+        {"inside the board", boardRect.center(), &board(), true},
+        {"in a pop-up of the board", popup->geometry().bottomRight(), popup, true},
+        {"on the tray icon", QPoint(710, 10), nullptr, true},
+        {"in another program", QPoint(5, 590), nullptr, false},
+        {"in another window of ours", QPoint(5, 590), settings, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logLines.clear();
+        delegate->showBoard();
+        animator->finish();
+        delegate->dismissBoardIfOutside(c.position, c.window);
+        animator->finish();
+        EXPECT_EQ(board().isVisible(), c.staysUp);
+        EXPECT_EQ(logged("Vormelo UI outside dismissal"), !c.staysUp);
+    }
+    delete popup;
+}
+
+TEST_F(AppDelegateTest, APressInTheBoardWindowKeepsItAndOneInAnotherWindowOfOursDismissesIt) {
+    launch();
+    ASSERT_TRUE(delegate->hasClickMonitors());
+    // Through the platform, as a real press arrives: the application's filter sees it.
+    QTest::mousePress(board().windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseRelease(board().windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    animator->finish();
+    EXPECT_TRUE(board().isVisible());
+
+    QWidget other;
+    other.setGeometry(0, 0, 30, 30);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QTest::mousePress(other.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(other.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    animator->finish();
+    EXPECT_FALSE(board().isVisible());
+    EXPECT_TRUE(logged("Vormelo UI outside dismissal"));
+}
+
+TEST_F(AppDelegateTest, AClickElsewhereWithAMenuOpenWaitsForTheMenuToClose) {
+    launch();
+    QMenu menu(&board());  // a context menu of the board
+    menu.addAction(QStringLiteral("Rename"));
+    menu.popup(board().frameGeometry().center());
+    ASSERT_TRUE(menu.isVisible());
+    EXPECT_EQ(delegate->trackingMenuCount(), 1u) << "menus are tracked from their opening";
+
+    delegate->dismissBoardIfOutside(QPoint(5, 590), nullptr);
+    animator->finish();
+    EXPECT_TRUE(board().isVisible()) << "the click belongs to the menu";
+    EXPECT_TRUE(delegate->dismissAfterMenuTracking());
+    EXPECT_FALSE(logged("Vormelo UI outside dismissal"));
+
+    menu.hide();
+    animator->finish();
+    EXPECT_EQ(delegate->trackingMenuCount(), 0u);
+    EXPECT_FALSE(board().isVisible());
+    EXPECT_FALSE(delegate->dismissAfterMenuTracking());
+    EXPECT_TRUE(logged("Vormelo UI menu outside dismissal"));
+}
+
+TEST_F(AppDelegateTest, AMenuClosingWithoutAnOutsideClickLeavesTheBoard) {
+    launch();
+    auto* menu = new QMenu;
+    menu->popup(QPoint(10, 10));
+    delete menu;  // gone while open: it never reports its closing
+    EXPECT_EQ(delegate->trackingMenuCount(), 0u);
+    QMenu second;
+    second.popup(QPoint(10, 10));
+    second.hide();
+    animator->finish();
+    EXPECT_TRUE(board().isVisible());
+    EXPECT_FALSE(logged("Vormelo UI menu outside dismissal"));
+}
+
+TEST_F(AppDelegateTest, ASheetOnTheBoardBlocksOutsideDismissalAndHidingForTheSettings) {
+    launch();
+    QDialog sheet(&board());
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.show();
+    ASSERT_TRUE(board().hasAttachedSheet());
+
+    delegate->dismissBoardIfOutside(QPoint(5, 590), nullptr);
+    delegate->showSettings();
+    animator->finish();
+    EXPECT_TRUE(board().isPresented());
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+
+    sheet.hide();
+    delegate->showSettings();
+    animator->finish();
+    EXPECT_FALSE(board().isVisible()) << "without the sheet the settings replace the board";
+}
+
+// --- The settings window
+// ----------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, ClosingTheSettingsOnlyHidesThemAndTheSameWindowComesBack) {
+    launch();
+    delegate->showSettings();
+    const QPointer<SettingsWindow> window = delegate->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Vormelo Settings");
+    EXPECT_EQ(window->size(), QSize(560, 660));
+    EXPECT_EQ(window->minimumSize(), QSize(500, 480));
+    window->content()->setProperty("scrolled", 42);  // state of the view
+
+    EXPECT_FALSE(window->close()) << "the close is refused";
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_NE(window, nullptr) << "closing does not destroy it";
+
+    delegate->showSettings();
+    EXPECT_EQ(delegate->settingsWindow(), window.data());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->content()->property("scrolled").toInt(), 42);
+    EXPECT_EQ(settingsContents, 1);
+}
+
+TEST_F(AppDelegateTest, ShowProjectsWithASettingsSheetBringsTheSettingsForward) {
+    launch();
+    delegate->showSettings();
+    animator->finish();
+    ASSERT_FALSE(board().isVisible());
+    QDialog sheet(delegate->settingsWindow()->content());
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.show();
+
+    delegate->showBoard();
+    animator->finish();
+    EXPECT_FALSE(board().isVisible());
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+
+    sheet.hide();
+    delegate->showBoard();
+    animator->finish();
+    EXPECT_TRUE(board().isVisible());
+    EXPECT_FALSE(delegate->settingsWindow()->isVisible());
+}
+
+// --- Reopen, help and quit
+// ---------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, StartingVormeloAgainShowsTheBoard) {
+    instance = std::make_unique<SingleInstance>();
+    ASSERT_EQ(instance->claim(), SingleInstance::Role::primary);
+    launch();
+    board().orderOut();
+    animator->finish();
+    ASSERT_FALSE(board().isVisible());
+
+    SingleInstance second;
+    EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return board().isPresented(); }));
+}
+
+TEST_F(AppDelegateTest, TheManagersHelpRequestOpensTheWindowAccessHelp) {
+    launch();
+    manager->openAccessibilitySettings();
+    EXPECT_EQ(helpShown, 1);
+}
+
+TEST_F(AppDelegateTest, QuitStopsGesturesEndsTheTransitionAndRestoresEveryHiddenWindow) {
+    auto state = writeRules();
+    state.settings.projectSwipeEnabled = true;
+    writeSettings(state);
+    const auto editor = fake.addWindow({.pid = editorPID, .title = "notes"});
+    const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    launch();
+    ASSERT_TRUE(fake.window(terminal)->minimized) << "Design is not active";
+    ASSERT_FALSE(fake.window(editor)->minimized);
+    ASSERT_EQ(gestures.status(), gesture_status::listening);
+
+    fullScreen = true;
+    bool answered = false;
+    transition.begin([&](bool) { answered = true; });
+    ASSERT_TRUE(transition.inProgress());
+
+    delegate->applicationWillTerminate();
+    settle();
+    EXPECT_EQ(gestures.status(), gesture_status::off);
+    EXPECT_FALSE(transition.inProgress());
+    EXPECT_FALSE(answered) << "the pending switch is dropped, not answered";
+    EXPECT_FALSE(fake.window(terminal)->minimized);
+    EXPECT_TRUE(manager->ownedMinimizations().empty());
+    EXPECT_FALSE(delegate->hasClickMonitors());
+
+    // Nothing the delegate wired acts any more.
+    manager->setAppRule("org.example.Editor", std::nullopt);
+    settle();
+    EXPECT_EQ(gestures.status(), gesture_status::off);
+}
+
+// --- The board's dress --------------------------------------------------------------------------
+
+TEST(PanelDressTest, WithoutACompositorTheCornersAreCutOffAtEverySize) {
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    panel.resize(720, 480);
+    dressBoardPanel(panel, false);
+    panel.show();  // a hidden widget keeps its resize events until it is shown
+    EXPECT_FALSE(panel.testAttribute(Qt::WA_TranslucentBackground));
+    for (const QSize size : {QSize(720, 480), QSize(600, 400)}) {
+        panel.resize(size);
+        const QRegion mask = panel.mask();
+        const int w = size.width(), h = size.height();
+        EXPECT_TRUE(mask.contains(QPoint(w / 2, h / 2)));
+        EXPECT_TRUE(mask.contains(QPoint(w / 2, 1)));
+        for (const QPoint corner :
+             {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)})
+            EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
+        EXPECT_LE(mask.boundingRect().right(), w - 1);
+    }
+}
+
+TEST(PanelDressTest, WithACompositorThePanelIsTranslucentAndUnmasked) {
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    panel.resize(720, 480);
+    dressBoardPanel(panel, true);
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(panel.mask().isEmpty());
+}
+
+}  // namespace
+}  // namespace vormelo
