@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/BoardStyle.h"
-#include "ui/LabelButton.h"
+#include "ui/PlainButton.h"
 #include "ui/RetireWidget.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
@@ -18,7 +18,7 @@ UnassignedStrip::UnassignedStrip(std::function<void()> toggle, std::function<voi
                                  QWidget* parent)
     : QWidget(parent),
       chevron_(new QToolButton(this)),
-      switch_(new LabelButton(7, this)),
+      switch_(new PlainButton(this)),
       count_(textLabel({}, captionFont(), secondaryText())),
       checkmark_(symbolLabel("checkmark.circle.fill", 12, secondaryText())),
       rowsArea_(new QScrollArea(this)),
@@ -47,9 +47,12 @@ UnassignedStrip::UnassignedStrip(std::function<void()> toggle, std::function<voi
     switch_->setToolTip(QStringLiteral("Switch to Unassigned (Alt + two-finger swipe up)"));
     count_->setObjectName(QStringLiteral("unassignedCount"));
     checkmark_->setObjectName(QStringLiteral("unassignedCheckmark"));
-    switch_->addToLabel(count_);
-    switch_->addToLabel(checkmark_);
-    connect(switch_, &LabelButton::clicked, this, [select = std::move(select)] { select(); });
+    auto* label = new QHBoxLayout(switch_);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setSpacing(7);
+    label->addWidget(count_);
+    label->addWidget(checkmark_);
+    connect(switch_, &PlainButton::clicked, this, [select = std::move(select)] { select(); });
     header->addWidget(switch_);
     header->addStretch(1);
     column->addLayout(header);
@@ -78,7 +81,8 @@ void UnassignedStrip::setContent(Content content) {
     checkmark_->setVisible(content.unassignedSelected);
     switch_->setAccessibleName(QStringLiteral("Switch to Unassigned, ") + count +
                                QStringLiteral(" windows"));
-    switch_->setProperty("selected", content.unassignedSelected);
+    // The selected trait.
+    switch_->setSelected(content.unassignedSelected);
     switch_->updateGeometry();
 
     for (QWidget* old : rows_)

@@ -8,9 +8,11 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 
-namespace vormelo::ui {
+namespace vormelo {
+class PlainButton;
+}
 
-class LabelButton;
+namespace vormelo::ui {
 
 // The board's strip of windows that belong to no project: a chevron that expands or collapses
 // it, the button that selects "Unassigned" with the count, and one row per window in a sideways
@@ -40,7 +42,7 @@ public:
     void setContent(Content content);
 
     QToolButton* chevron() const { return chevron_; }
-    LabelButton* switchButton() const { return switch_; }
+    vormelo::PlainButton* switchButton() const { return switch_; }
     QScrollArea* rowsArea() const { return rowsArea_; }
     const std::vector<QWidget*>& rows() const { return rows_; }
 
@@ -48,7 +50,7 @@ private:
     void placeRows();
 
     QToolButton* chevron_;
-    LabelButton* switch_;
+    vormelo::PlainButton* switch_;
     QLabel* count_;
     QLabel* checkmark_;
     QScrollArea* rowsArea_;

@@ -1,0 +1,322 @@
+#include "ui/ProjectBoard.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "manager/WindowManager.h"
+#include "ui/BoardStatusArea.h"
+#include "ui/BoardStyle.h"
+#include "ui/BoardToolbar.h"
+#include "ui/ColumnRegion.h"
+#include "ui/DisplayText.h"
+#include "ui/PermissionCard.h"
+#include "ui/ProjectColumn.h"
+#include "ui/ProjectEditor.h"
+#include "ui/RetireWidget.h"
+#include "ui/UiColours.h"
+#include "ui/UnassignedStrip.h"
+#include "ui/WindowRow.h"
+
+namespace vormelo {
+
+namespace {
+
+constexpr int padding = 12;
+constexpr int spacing = 10;
+constexpr qreal cornerRadius = 15;
+
+}  // namespace
+
+ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
+    : QWidget(parent), manager_(manager) {
+    setObjectName(QStringLiteral("projectBoard"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    setFont(ui::systemFont(12));
+    ui::setTextColour(this, ui::primaryText());
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(padding, padding, padding, padding);
+    stack->setSpacing(spacing);
+    stack->addWidget(buildHeader());
+
+    content_ = new QScrollArea(this);
+    content_->setObjectName(QStringLiteral("boardContent"));
+    content_->setFrameShape(QFrame::NoFrame);
+    content_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    content_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_->setWidgetResizable(true);
+    content_->viewport()->setAutoFillBackground(false);
+    contentStack_ = new QWidget;
+    contentStack_->setAutoFillBackground(false);
+    auto* contentLayout = new QVBoxLayout(contentStack_);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(spacing);
+    columns_ = new ui::ColumnRegion(contentStack_);
+    contentLayout->addWidget(columns_, 1);
+    strip_ = new ui::UnassignedStrip(
+        [this] {
+            showUnassigned_ = !showUnassigned_;
+            requestRebuild(unassignedPart);
+        },
+        [this] { manager_.switchProject(std::nullopt, false); }, contentStack_);
+    contentLayout->addWidget(strip_);
+    content_->setWidget(contentStack_);
+    stack->addWidget(content_, 1);
+
+    auto* divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("boardDivider"));
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, ui::white(0.12));
+    divider->setPalette(dividerPalette);
+    stack->addWidget(divider);
+
+    toolbar_ = new ui::BoardToolbar(manager_, this);
+    stack->addWidget(toolbar_);
+    status_ = new ui::BoardStatusArea(manager_, this);
+    stack->addWidget(status_);
+
+    // Each change rebuilds the parts that show it.
+    const std::pair<void (WindowManager::*)(), unsigned> dependencies[] = {
+        {&WindowManager::stateChanged, columnsPart | unassignedPart | toolbarPart},
+        {&WindowManager::windowsChanged, columnsPart | unassignedPart | statusPart},
+        {&WindowManager::isTrustedChanged, cardPart | toolbarPart | statusPart},
+        {&WindowManager::pausedChanged, toolbarPart | statusPart},
+        {&WindowManager::messageChanged, statusPart},
+    };
+    for (const auto& [signal, parts] : dependencies) {
+        connect(&manager_, signal, this, [this, parts = parts] { requestRebuild(parts); });
+    }
+    requestRebuild(allParts);
+}
+
+ProjectBoard::~ProjectBoard() {
+    // The sheets belong to the hosting window, which may outlive the board.
+    discardSheet(editorSheet_);
+    discardSheet(removalAlert_);
+}
+
+void ProjectBoard::discardSheet(QWidget* sheet) {
+    if (!sheet)
+        return;
+    sheet->removeEventFilter(this);
+    if (sheet == editorSheet_)
+        editor_.reset();
+    if (sheet == removalAlert_)
+        removingProject_.reset();
+    delete sheet;
+}
+
+QWidget* ProjectBoard::buildHeader() {
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("boardHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(ui::symbolLabel("rectangle.split.2x2", 15, ui::primaryText(), header), 0,
+                   Qt::AlignVCenter);
+    row->addWidget(
+        ui::textLabel(QStringLiteral("Vormelo"), ui::headlineFont(), ui::primaryText(), header), 0,
+        Qt::AlignVCenter);
+    row->addSpacing(2);
+    row->addWidget(ui::textLabel(QStringLiteral("Projects"), ui::subheadlineFont(),
+                                 ui::secondaryText(), header),
+                   0, Qt::AlignVCenter);
+    row->addStretch(1);
+    // Always enabled: the manager refuses a thirteenth project or a bad name with its message.
+    newProject_ =
+        ui::borderlessButton(QStringLiteral("New project"), "plus", ui::systemFont(12), header);
+    newProject_->setObjectName(QStringLiteral("newProject"));
+    connect(newProject_, &QToolButton::clicked, this,
+            [this] { openEditor(ProjectDraft::newProject()); });
+    row->addWidget(newProject_, 0, Qt::AlignVCenter);
+    return header;
+}
+
+void ProjectBoard::requestRebuild(unsigned parts) {
+    pendingParts_ |= parts;
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) {
+        rebuildPending();
+        return;
+    }
+    if (awaitedPopup_ == popup)
+        return;
+    awaitedPopup_ = popup;
+    popup->installEventFilter(this);
+}
+
+void ProjectBoard::rebuildPending() {
+    const unsigned parts = std::exchange(pendingParts_, 0);
+    if (parts & cardPart)
+        rebuildPermissionCard();
+    if (parts & columnsPart)
+        rebuildColumns();
+    if (parts & unassignedPart)
+        rebuildUnassigned();
+    if (parts & toolbarPart)
+        toolbar_->refresh();
+    if (parts & statusPart)
+        status_->refresh();
+}
+
+void ProjectBoard::rebuildPermissionCard() {
+    ui::retireWidget(permissionCard_);
+    permissionCard_ = nullptr;
+    if (manager_.isTrusted())
+        return;
+    permissionCard_ = new PermissionCard(manager_, contentStack_);
+    permissionCard_->setObjectName(QStringLiteral("permissionCard"));
+    auto* layout = static_cast<QVBoxLayout*>(contentStack_->layout());
+    layout->insertWidget(0, permissionCard_);
+}
+
+void ProjectBoard::rebuildColumns() {
+    std::vector<QWidget*> columns;
+    const auto& projects = manager_.state().projects;
+    columns.reserve(projects.size());
+    QPointer<ProjectBoard> self(this);
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const Project& project = projects[i];
+        columns.push_back(new ProjectColumn(
+            manager_, project, static_cast<int>(i),
+            [self, project] {
+                if (self)
+                    self->openEditor(ProjectDraft::rename(project));
+            },
+            [self, project] {
+                if (self)
+                    self->confirmRemoval(project);
+            }));
+    }
+    columns_->setColumns(std::move(columns));
+}
+
+void ProjectBoard::rebuildUnassigned() {
+    ui::UnassignedStrip::Content content;
+    content.expanded = showUnassigned_;
+    content.unassignedSelected = !manager_.state().activeProjectID.has_value();
+    for (const ManagedWindow& window : manager_.windows()) {
+        if (window.projectID)
+            continue;
+        ++content.windowCount;
+        if (showUnassigned_)
+            content.rows.push_back(new WindowRow(manager_, window));
+    }
+    strip_->setContent(std::move(content));
+}
+
+void ProjectBoard::openEditor(ProjectDraft draft) {
+    discardSheet(editorSheet_);
+    editor_ = draft;
+    QPointer<ProjectBoard> self(this);
+    auto save = [self, draft](const std::string& name, const std::string& symbol) {
+        if (!self)
+            return;
+        // A rename keeps the project's symbol; the editor offers no icon choice for it.
+        if (draft.projectID)
+            self->manager_.renameProject(*draft.projectID, name);
+        else
+            self->manager_.addProject(name, symbol);
+    };
+    auto* sheet = new ProjectEditor(draft, std::move(save), window());
+    sheet->setObjectName(QStringLiteral("projectEditor"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->installEventFilter(this);
+    editorSheet_ = sheet;
+    sheet->open();
+}
+
+QString ProjectBoard::removalMessage(const std::optional<std::string>& projectName) {
+    const QString name = projectName ? ui::embeddable(ui::displayText(*projectName))
+                                     : QStringLiteral("this project");
+    return QStringLiteral("Windows in ") + name +
+           QStringLiteral(" will become unassigned. Select Unassigned to show them.");
+}
+
+void ProjectBoard::confirmRemoval(Project project) {
+    discardSheet(removalAlert_);
+    removingProject_ = project;
+    auto* alert = new QMessageBox(window());
+    alert->setObjectName(QStringLiteral("removeConfirmation"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle(QStringLiteral("Remove project?"));
+    alert->setText(QStringLiteral("Remove project?"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(removalMessage(project.name));
+    // A name is never markup.
+    if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    auto* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    auto* remove = alert->addButton(QStringLiteral("Remove project"), QMessageBox::DestructiveRole);
+    alert->setEscapeButton(cancel);
+    alert->setDefaultButton(cancel);
+    QPointer<ProjectBoard> self(this);
+    const Identifier id = project.id;
+    connect(remove, &QPushButton::clicked, this, [self, id] {
+        if (self)
+            self->manager_.deleteProject(id);
+    });
+    alert->installEventFilter(this);
+    removalAlert_ = alert;
+    alert->open();
+}
+
+void ProjectBoard::sheetClosed(QObject* sheet) {
+    if (sheet == editorSheet_) {
+        editor_.reset();
+        editorSheet_ = nullptr;
+    } else if (sheet == removalAlert_) {
+        removingProject_.reset();
+        removalAlert_ = nullptr;
+    } else {
+        return;
+    }
+    sheet->removeEventFilter(this);
+    sheet->deleteLater();
+}
+
+bool ProjectBoard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == awaitedPopup_ && event->type() == QEvent::Hide) {
+        watched->removeEventFilter(this);
+        awaitedPopup_ = nullptr;
+        // After the menu's own handling of the click that closed it.
+        QTimer::singleShot(0, this, [this] { requestRebuild(0); });
+    } else if (event->type() == QEvent::Hide &&
+               (watched == editorSheet_ || watched == removalAlert_)) {
+        sheetClosed(watched);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProjectBoard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    // The dark translucent material, then black at 72 %.
+    painter.fillPath(shape, QColor(38, 38, 42, 200));
+    painter.fillPath(shape, ui::black(0.72));
+    // A 1 px outline inside the shape.
+    const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(ui::white(0.16), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(inner, cornerRadius - 0.5, cornerRadius - 0.5);
+}
+
+}  // namespace vormelo

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "core/Project.h"
+#include "ui/ProjectDraft.h"
+
+class QScrollArea;
+class QToolButton;
+
+namespace vormelo {
+
+class WindowManager;
+
+namespace ui {
+class BoardStatusArea;
+class BoardToolbar;
+class ColumnRegion;
+class UnassignedStrip;
+}  // namespace ui
+
+// The board: one column per project, the unassigned windows, the active project's layout and the
+// global commands, and the manager's last message. It holds no copy of the manager's state: every
+// change signal rebuilds it from the manager's current values (keeping the scroll positions, and
+// waiting while a menu is open), and every control makes one manager call. Its own state is which
+// sheet is open and whether the unassigned strip is expanded.
+class ProjectBoard : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ProjectBoard(WindowManager& manager, QWidget* parent = nullptr);
+    ~ProjectBoard() override;
+
+    // --- View-local state ----------------------------------------------------------------------
+    // The draft the project editor is open for.
+    const std::optional<ProjectDraft>& editor() const { return editor_; }
+    // The project the remove confirmation is open for.
+    const std::optional<Project>& removingProject() const { return removingProject_; }
+    bool showUnassigned() const { return showUnassigned_; }
+
+    // Opens the project editor for `draft` as a sheet of the window that hosts the board.
+    void openEditor(ProjectDraft draft);
+    // Asks whether to remove `project`, as a sheet of the window that hosts the board.
+    void confirmRemoval(Project project);
+
+    // "Windows in NAME will become unassigned. Select Unassigned to show them."
+    static QString removalMessage(const std::optional<std::string>& projectName);
+
+    // --- Parts, for tests ---------------------------------------------------------------------
+    QToolButton* newProjectButton() const { return newProject_; }
+    QScrollArea* contentArea() const { return content_; }
+    QWidget* permissionCard() const { return permissionCard_; }
+    ui::ColumnRegion* columnRegion() const { return columns_; }
+    ui::UnassignedStrip* unassignedStrip() const { return strip_; }
+    ui::BoardToolbar* toolbar() const { return toolbar_; }
+    ui::BoardStatusArea* statusArea() const { return status_; }
+    QDialog* editorSheet() const { return editorSheet_; }
+    QMessageBox* removalAlert() const { return removalAlert_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    // The parts of the board, each rebuilt from the manager values it shows.
+    enum Part : unsigned {
+        cardPart = 1,
+        columnsPart = 2,
+        unassignedPart = 4,
+        toolbarPart = 8,
+        statusPart = 16,
+        allParts = 31,
+    };
+    // Rebuilds `parts` now, or once the open menu closes: a menu's own widget must outlive its
+    // menu.
+    void requestRebuild(unsigned parts);
+    void rebuildPending();
+    void rebuildPermissionCard();
+    void rebuildColumns();
+    void rebuildUnassigned();
+    void sheetClosed(QObject* sheet);
+    // Closes `sheet` without treating it as the user's answer.
+    void discardSheet(QWidget* sheet);
+
+    WindowManager& manager_;
+    std::optional<ProjectDraft> editor_;
+    std::optional<Project> removingProject_;
+    bool showUnassigned_ = true;
+
+    QToolButton* newProject_ = nullptr;
+    QScrollArea* content_ = nullptr;
+    QWidget* contentStack_ = nullptr;
+    QWidget* permissionCard_ = nullptr;
+    ui::ColumnRegion* columns_ = nullptr;
+    ui::UnassignedStrip* strip_ = nullptr;
+    ui::BoardToolbar* toolbar_ = nullptr;
+    ui::BoardStatusArea* status_ = nullptr;
+    QPointer<QDialog> editorSheet_;
+    QPointer<QMessageBox> removalAlert_;
+    // The popup a rebuild waits for, and the parts waiting.
+    QPointer<QWidget> awaitedPopup_;
+    unsigned pendingParts_ = 0;
+};
+
+}  // namespace vormelo

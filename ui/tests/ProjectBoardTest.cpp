@@ -1,0 +1,595 @@
+// The board on a window manager over the fake window system: what it shows for the manager's
+// values, and which manager call each control makes (observed through the manager's state).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "manager/tests/ManagerFixture.h"
+#include "ui/BoardStatusArea.h"
+#include "ui/BoardStyle.h"
+#include "ui/BoardToolbar.h"
+#include "ui/ColumnRegion.h"
+#include "ui/PermissionCard.h"
+#include "ui/PlainButton.h"
+#include "ui/ProjectBoard.h"
+#include "ui/ProjectColumn.h"
+#include "ui/ProjectEditor.h"
+#include "ui/UiColours.h"
+#include "ui/UnassignedStrip.h"
+#include "ui/WindowRow.h"
+#include "ui/WrappingText.h"
+
+namespace vormelo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int32_t viewerPID = 300;
+
+// Runs the event loop until `condition` holds or the deadline passes.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
+    QDeadlineTimer timer(deadline);
+    while (!condition()) {
+        if (timer.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+class ProjectBoardTest : public ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        fake.addApplication({.pid = viewerPID, .name = "Viewer", .bundleID = "org.example.Viewer"});
+    }
+    void TearDown() override {
+        board.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ManagerTest::TearDown();
+    }
+
+    // Editor windows in "Development" (active), Terminal windows in "Design", Viewer windows
+    // unassigned.
+    void startWithWindows(int editors = 1, int terminals = 1, int viewers = 2) {
+        writeRules();
+        for (int i = 0; i < editors; ++i)
+            fake.addWindow({.pid = editorPID, .title = "notes " + std::to_string(i)});
+        for (int i = 0; i < terminals; ++i)
+            fake.addWindow({.pid = terminalPID, .title = "shell " + std::to_string(i)});
+        for (int i = 0; i < viewers; ++i)
+            fake.addWindow({.pid = viewerPID, .title = "picture " + std::to_string(i)});
+        startManager();
+    }
+
+    ProjectBoard& showBoard() {
+        board = std::make_unique<ProjectBoard>(*manager);
+        board->resize(720, 480);
+        board->show();
+        return *board;
+    }
+
+    ui::BoardToolbar& toolbar() { return *board->toolbar(); }
+    ui::BoardStatusArea& status() { return *board->statusArea(); }
+    ui::UnassignedStrip& strip() { return *board->unassignedStrip(); }
+
+    std::vector<ProjectColumn*> columns() {
+        std::vector<ProjectColumn*> found;
+        for (QWidget* column : board->columnRegion()->columns())
+            found.push_back(qobject_cast<ProjectColumn*>(column));
+        return found;
+    }
+    std::size_t unassignedCount() {
+        std::size_t count = 0;
+        for (const auto& w : manager->windows())
+            count += !w.projectID;
+        return count;
+    }
+
+    std::unique_ptr<ProjectBoard> board;
+};
+
+TEST_F(ProjectBoardTest, ShowsOneColumnPerProjectInOrderAndTheUnassignedWindows) {
+    startWithWindows(1, 1, 2);
+    showBoard();
+    const auto shown = columns();
+    ASSERT_EQ(shown.size(), 3u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_NE(shown[i], nullptr);
+        EXPECT_EQ(shown[i]->project().id, project(i).id);
+    }
+    EXPECT_TRUE(board->permissionCard() == nullptr);
+    EXPECT_EQ(strip().rows().size(), 2u);
+    for (QWidget* row : strip().rows()) {
+        auto* windowRow = qobject_cast<WindowRow*>(row);
+        ASSERT_NE(windowRow, nullptr);
+        EXPECT_EQ(windowRow->window().appName, "Viewer");
+        EXPECT_EQ(row->width(), 260);
+    }
+    EXPECT_EQ(strip().rowsArea()->height(), 51);
+    EXPECT_EQ(strip().switchButton()->accessibleName(), "Switch to Unassigned, 2 windows");
+    EXPECT_EQ(strip().switchButton()->toolTip(),
+              "Switch to Unassigned (Alt + two-finger swipe up)");
+    EXPECT_EQ(status().summary()->text(), "4 windows · Ready");
+    EXPECT_EQ(status().dot()->colour(), ui::green());
+    EXPECT_EQ(status().shortcutHint()->text(), "Ctrl+Alt+1–3 to switch");
+    EXPECT_EQ(status().shortcutHint()->toolTip(), "Control + Alt + 1, 2 or 3");
+    EXPECT_EQ(status().refreshButton()->accessibleName(), "Refresh window list");
+    EXPECT_FALSE(status().messageRow()->isVisible());
+    EXPECT_GE(board->columnRegion()->height(), 220);
+}
+
+TEST_F(ProjectBoardTest, TheLayoutMenuOfTheActiveProjectOrKeepMyLayoutForUnassigned) {
+    startWithWindows();
+    showBoard();
+    // "Development" is active, arranged "Main and stack".
+    auto* layout = toolbar().layoutButton();
+    ASSERT_TRUE(layout->isVisible());
+    EXPECT_FALSE(toolbar().keepLayoutNote()->isVisible());
+    EXPECT_EQ(layout->text(), "Main and stack");
+    EXPECT_EQ(layout->accessibleName(), "Layout for Development");
+    const auto items = layout->menu()->actions();
+    ASSERT_EQ(items.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const WindowLayout each = allWindowLayouts[std::size_t(i)];
+        EXPECT_EQ(items[i]->text().toStdString(), displayName(each));
+        EXPECT_EQ(items[i]->property("symbol").toString().toStdString(),
+                  each == WindowLayout::mainAndStack ? "checkmark" : std::string(symbol(each)));
+    }
+    items[2]->trigger();  // "Grid"
+    settle();
+    EXPECT_EQ(project(1).layout, WindowLayout::grid);
+    EXPECT_EQ(toolbar().layoutButton()->text().toStdString(), displayName(WindowLayout::grid));
+    EXPECT_EQ(toolbar().layoutButton()->menu()->actions()[2]->property("symbol"), "checkmark");
+
+    // Selecting Unassigned: the switch button makes the call.
+    strip().switchButton()->click();
+    settle();
+    EXPECT_EQ(manager->state().activeProjectID, std::nullopt);
+    EXPECT_FALSE(toolbar().layoutButton()->isVisible());
+    ASSERT_TRUE(toolbar().keepLayoutNote()->isVisible());
+    const auto texts = toolbar().keepLayoutNote()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](QLabel* l) { return l->text() == "Keep my layout"; }));
+    EXPECT_TRUE(strip().findChild<QLabel*>("unassignedCheckmark")->isVisible());
+    EXPECT_TRUE(strip().switchButton()->isChecked());
+}
+
+TEST_F(ProjectBoardTest, AColumnClickSwitchesToItsProject) {
+    startWithWindows();
+    manager->switchProject(std::nullopt, false);
+    settle();
+    showBoard();
+    EXPECT_TRUE(strip().findChild<QLabel*>("unassignedCheckmark")->isVisible());
+    auto shown = columns();
+    ASSERT_EQ(shown.size(), 3u);
+    shown[2]->projectButton()->click();
+    settle();
+    EXPECT_EQ(manager->state().activeProjectID, project(2).id);
+    EXPECT_FALSE(strip().findChild<QLabel*>("unassignedCheckmark")->isVisible());
+    EXPECT_FALSE(strip().switchButton()->isChecked());
+    EXPECT_EQ(toolbar().layoutButton()->accessibleName(), "Layout for Design");
+}
+
+// Arrange is enabled only with window access and while not paused; the pause button and the
+// summary follow the pause state.
+TEST_F(ProjectBoardTest, EnabledStatesAndTextsFollowPermissionAndPause) {
+    struct Case {
+        bool trusted;
+        bool paused;
+        bool arrangeEnabled;
+        const char* pauseText;
+        const char* pauseSymbol;
+        const char* summary;
+        QColor dot;
+    };
+    const Case cases[] = {
+        {true, false, true, "Pause", "pause.fill", "3 windows · Ready", ui::green()},
+        {true, true, false, "Resume", "play.fill", "3 windows · Paused", ui::green()},
+        {false, false, false, "Pause", "pause.fill", "Accessibility access needed", ui::orange()},
+        {false, true, false, "Resume", "play.fill", "Accessibility access needed", ui::orange()},
+    };
+    writeRules();
+    fake.addWindow({.pid = editorPID, .title = "notes"});
+    fake.addWindow({.pid = terminalPID, .title = "shell"});
+    fake.addWindow({.pid = viewerPID, .title = "picture"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("trusted ") + (c.trusted ? "yes" : "no") + ", paused " +
+                     (c.paused ? "yes" : "no"));
+        board.reset();
+        manager.reset();
+        fake.setTrusted(c.trusted);
+        startManager();
+        showBoard();
+        if (c.paused) {
+            toolbar().pauseButton()->click();  // the board's own button pauses
+            settle();
+        }
+        EXPECT_EQ(manager->paused(), c.paused);
+        EXPECT_EQ(toolbar().arrangeButton()->isEnabled(), c.arrangeEnabled);
+        EXPECT_EQ(toolbar().pauseButton()->text(), c.pauseText);
+        EXPECT_EQ(toolbar().pauseButton()->property("symbol"), c.pauseSymbol);
+        EXPECT_EQ(status().summary()->text(), c.summary);
+        EXPECT_EQ(status().dot()->colour(), c.dot);
+        EXPECT_EQ(board->permissionCard() != nullptr, !c.trusted);
+        EXPECT_EQ(board->findChildren<PermissionCard*>().size(), c.trusted ? 0u : 1u);
+    }
+}
+
+TEST_F(ProjectBoardTest, ThePermissionCardComesAboveTheColumnsAndGoesWhenAccessWorks) {
+    fake.setTrusted(false);
+    startWithWindows();
+    showBoard();
+    QWidget* card = board->permissionCard();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_LT(card->mapTo(board.get(), QPoint(0, 0)).y(),
+              board->columnRegion()->mapTo(board.get(), QPoint(0, 0)).y());
+
+    fake.setTrusted(true);
+    status().refreshButton()->click();  // the board's refresh rescans
+    settle();
+    EXPECT_TRUE(manager->isTrusted());
+    EXPECT_EQ(board->permissionCard(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return board->findChildren<PermissionCard*>().empty(); }));
+    EXPECT_EQ(status().summary()->text(), "4 windows · Ready");
+}
+
+TEST_F(ProjectBoardTest, TheRemoveConfirmationNamesTheProjectAndOnlyRemoveDeletesIt) {
+    EXPECT_EQ(ProjectBoard::removalMessage(std::string("Design")),
+              "Windows in Design will become unassigned. Select Unassigned to show them.");
+    EXPECT_EQ(ProjectBoard::removalMessage(std::nullopt),
+              "Windows in this project will become unassigned. Select Unassigned to show them.");
+
+    enum class Answer { cancel, remove, escape };
+    for (const Answer answer : {Answer::cancel, Answer::escape, Answer::remove}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        board.reset();
+        manager.reset();
+        startWithWindows();
+        showBoard();
+        const Identifier design = project(2).id;
+        // The column's "Remove project…" asks the board.
+        auto* item = columns()[2]->manageMenu()->findChild<QAction*>("removeProject");
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ASSERT_TRUE(board->removingProject());
+        EXPECT_EQ(board->removingProject()->id, design);
+        QMessageBox* alert = board->removalAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(alert->parentWidget(), board->window());
+        EXPECT_EQ(alert->windowTitle(), "Remove project?");
+        EXPECT_EQ(alert->informativeText(),
+                  "Windows in Design will become unassigned. Select Unassigned to show them.");
+        const auto buttons = alert->buttons();
+        ASSERT_EQ(buttons.size(), 2);
+        QAbstractButton* cancel = nullptr;
+        QAbstractButton* remove = nullptr;
+        for (auto* b : buttons) {
+            (b->text() == "Cancel" ? cancel : remove) = b;
+        }
+        ASSERT_TRUE(cancel && remove);
+        EXPECT_EQ(remove->text(), "Remove project");
+        EXPECT_EQ(alert->buttonRole(remove), QMessageBox::DestructiveRole);
+
+        if (answer == Answer::cancel)
+            cancel->click();
+        else if (answer == Answer::remove)
+            remove->click();
+        else
+            alert->reject();  // Escape
+        settle();
+        EXPECT_FALSE(board->removingProject()) << "cleared however the alert closes";
+        EXPECT_EQ(board->removalAlert(), nullptr);
+        EXPECT_EQ(manager->state().hasProject(design), answer != Answer::remove);
+        EXPECT_EQ(columns().size(), answer == Answer::remove ? 2u : 3u);
+    }
+}
+
+TEST_F(ProjectBoardTest, CollapsingHidesTheRowsButKeepsTheCountAndTheSwitch) {
+    startWithWindows(1, 1, 3);
+    showBoard();
+    auto* chevron = strip().chevron();
+    EXPECT_EQ(chevron->accessibleName(), "Collapse unassigned window list");
+    EXPECT_EQ(chevron->property("symbol"), "chevron.down");
+    EXPECT_EQ(chevron->size(), QSize(20, 20));
+    ASSERT_EQ(strip().rows().size(), 3u);
+
+    chevron->click();
+    EXPECT_FALSE(board->showUnassigned());
+    EXPECT_FALSE(strip().rowsArea()->isVisible());
+    EXPECT_TRUE(strip().rows().empty());
+    EXPECT_EQ(chevron->accessibleName(), "Expand unassigned window list");
+    EXPECT_EQ(chevron->property("symbol"), "chevron.right");
+    EXPECT_TRUE(strip().switchButton()->isVisible());
+    EXPECT_EQ(strip().findChild<QLabel*>("unassignedCount")->text(), "Unassigned windows · 3");
+
+    // A rebuild from the manager keeps it collapsed.
+    fake.addWindow({.pid = viewerPID, .title = "another"});
+    manager->refreshWindows();
+    settle();
+    EXPECT_EQ(strip().findChild<QLabel*>("unassignedCount")->text(), "Unassigned windows · 4");
+    EXPECT_FALSE(strip().rowsArea()->isVisible());
+
+    chevron->click();
+    EXPECT_TRUE(strip().rowsArea()->isVisible());
+    EXPECT_EQ(strip().rows().size(), 4u);
+}
+
+TEST_F(ProjectBoardTest, AMessageIsShownUntilDismissed) {
+    startWithWindows();
+    showBoard();
+    manager->renameProject(Identifier::random(), "Gone");  // refused: no such project
+    ASSERT_TRUE(manager->message());
+    EXPECT_TRUE(status().messageRow()->isVisible());
+    EXPECT_EQ(status().messageText()->text().toStdString(), *manager->message());
+    EXPECT_EQ(status().dismissButton()->accessibleName(), "Dismiss message");
+
+    status().dismissButton()->click();
+    EXPECT_FALSE(manager->message());
+    EXPECT_FALSE(status().messageRow()->isVisible());
+}
+
+TEST_F(ProjectBoardTest, TheNewProjectSheetAddsAProjectAndAThirteenthIsRefused) {
+    startWithWindows();
+    showBoard();
+    auto addThroughSheet = [&](const QString& name, const char* icon) {
+        board->newProjectButton()->click();
+        ASSERT_TRUE(board->editor());
+        EXPECT_FALSE(board->editor()->projectID);
+        auto* sheet = qobject_cast<ProjectEditor*>(board->editorSheet());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->parentWidget(), board->window());
+        sheet->findChild<QLineEdit*>("projectNameField")->setText(name);
+        if (icon)
+            sheet->findChild<QAbstractButton*>(QStringLiteral("icon-") + icon)->click();
+        auto* save = sheet->findChild<QPushButton*>("saveButton");
+        EXPECT_EQ(save->text(), "Add project");
+        save->click();
+        settle();
+        EXPECT_FALSE(board->editor()) << "closing the sheet clears the draft";
+        EXPECT_EQ(board->editorSheet(), nullptr);
+    };
+
+    addThroughSheet(QStringLiteral("  Work  "), "briefcase");
+    ASSERT_EQ(manager->state().projects.size(), 4u);
+    EXPECT_EQ(project(3).name, "Work");
+    EXPECT_EQ(project(3).symbol, "briefcase");
+    EXPECT_EQ(columns().size(), 4u);
+
+    while (manager->state().projects.size() < 12)
+        ASSERT_TRUE(manager->addProject("More", "folder"));
+    addThroughSheet(QStringLiteral("Thirteenth"), nullptr);
+    EXPECT_EQ(manager->state().projects.size(), 12u);
+    const std::string refusal =
+        "Use a project name with 1\u201364 characters. Up to 12 projects are supported.";
+    EXPECT_EQ(manager->message(), refusal);
+    EXPECT_TRUE(status().messageRow()->isVisible());
+    EXPECT_EQ(status().messageText()->text().toStdString(), refusal);
+}
+
+TEST_F(ProjectBoardTest, RenameFromAColumnMenuRenamesThatProjectOnly) {
+    startWithWindows();
+    showBoard();
+    columns()[2]->manageMenu()->findChild<QAction*>("renameProject")->trigger();
+    ASSERT_TRUE(board->editor());
+    EXPECT_EQ(board->editor()->projectID, project(2).id);
+    EXPECT_EQ(board->editor()->name, "Design");
+    auto* sheet = qobject_cast<ProjectEditor*>(board->editorSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QLineEdit*>("projectNameField")->setText(QStringLiteral("Drawing"));
+    sheet->findChild<QPushButton*>("saveButton")->click();
+    settle();
+    EXPECT_EQ(project(2).name, "Drawing");
+    EXPECT_EQ(project(2).symbol, "paintbrush") << "a rename keeps the symbol";
+    EXPECT_EQ(manager->state().projects.size(), 3u);
+    EXPECT_FALSE(board->editor());
+
+    // Cancel leaves everything as it was.
+    columns()[0]->manageMenu()->findChild<QAction*>("renameProject")->trigger();
+    sheet = qobject_cast<ProjectEditor*>(board->editorSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QLineEdit*>("projectNameField")->setText(QStringLiteral("Other"));
+    sheet->findChild<QPushButton*>("cancelButton")->click();
+    EXPECT_FALSE(board->editor());
+    EXPECT_EQ(project(0).name, "Personal");
+}
+
+// Titles with control characters, right-to-left text, a 10,000-character title and name: the
+// board keeps its size and every row its single line; the long name is refused with the
+// manager's message and nothing is lost.
+TEST_F(ProjectBoardTest, HostileTextsNeitherWidenNorBreakTheBoard) {
+    writeRules();
+    const std::string titles[] = {
+        "tab\there\nnew line\r\x01\x1b[31mred",
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",  // Hebrew
+        "\xE2\x80\xAE"
+        "reversed override",  // U+202E
+        std::string(10'000, 'W'),
+    };
+    for (const auto& title : titles)
+        fake.addWindow({.pid = viewerPID, .title = title});
+    startManager();
+    showBoard();
+    const QSize before = board->size();
+    const QSize minimum = board->minimumSizeHint();
+    EXPECT_LE(minimum.width(), 600) << "the panel's smallest width still holds the board";
+    EXPECT_LE(minimum.height(), 480);
+    ASSERT_EQ(strip().rows().size(), 4u);
+    const int lineHeight = QFontMetrics(ui::systemFont(11)).height();
+    for (QWidget* row : strip().rows()) {
+        EXPECT_EQ(row->width(), 260);
+        EXPECT_LE(row->height(), 46);
+        for (auto* label : row->findChildren<QLabel*>()) {
+            EXPECT_LE(label->height(), lineHeight * 3 / 2) << label->text().left(40).toStdString();
+        }
+    }
+
+    const auto projectsBefore = manager->state().projects;
+    board->newProjectButton()->click();
+    auto* sheet = board->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QLineEdit*>("projectNameField")->setText(QString(10'000, QLatin1Char('n')));
+    sheet->findChild<QPushButton*>("saveButton")->click();
+    settle();
+    EXPECT_EQ(manager->state().projects, projectsBefore) << "nothing lost, nothing added";
+    ASSERT_TRUE(manager->message());
+    EXPECT_TRUE(status().messageRow()->isVisible());
+    EXPECT_EQ(board->size(), before);
+    EXPECT_LE(board->minimumSizeHint().width(), 600);
+}
+
+TEST_F(ProjectBoardTest, ARightToLeftNameStaysInsideTheConfirmationSentence) {
+    const QString message = ProjectBoard::removalMessage(std::string("\xD7\xA2\xD7\x91"));
+    EXPECT_EQ(message, QStringLiteral("Windows in \u2068עב\u2069 will become unassigned. Select "
+                                      "Unassigned to show them."));
+}
+
+TEST_F(ProjectBoardTest, AProjectNameIsNeverReadAsMarkup) {
+    startWithWindows();
+    manager->renameProject(project(2).id, "<b>Bold</b>");
+    settle();
+    showBoard();
+    board->confirmRemoval(project(2));
+    auto* informative = board->removalAlert()->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(informative->text().startsWith("Windows in <b>Bold</b> will"));
+}
+
+TEST_F(ProjectBoardTest, RebuildsKeepTheScrollPositions) {
+    writeRules();
+    for (int i = 0; i < 6; ++i)
+        fake.addWindow({.pid = viewerPID, .title = "picture " + std::to_string(i)});
+    startManager();
+    for (int i = 0; i < 4; ++i)
+        manager->addProject("Extra " + std::to_string(i), "folder");
+    showBoard();
+    auto* sideways = board->columnRegion()->horizontalScrollBar();
+    auto* rows = strip().rowsArea()->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 300) << "seven columns do not fit";
+    ASSERT_GT(rows->maximum(), 100) << "six rows do not fit";
+    sideways->setValue(300);
+    rows->setValue(100);
+
+    fake.addWindow({.pid = editorPID, .title = "more notes"});
+    manager->refreshWindows();
+    settle();
+    manager->setLayout(WindowLayout::grid);
+    settle();
+    EXPECT_EQ(sideways->value(), 300);
+    EXPECT_EQ(rows->value(), 100);
+}
+
+TEST_F(ProjectBoardTest, ARebuildWaitsWhileAMenuIsOpen) {
+    startWithWindows();
+    showBoard();
+    const auto before = board->columnRegion()->columns();
+    QMenu* menu = toolbar().layoutButton()->menu();
+    menu->popup(toolbar().layoutButton()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }));
+
+    manager->renameProject(project(0).id, "Home");
+    settle();
+    EXPECT_EQ(board->columnRegion()->columns(), before) << "the open menu's widgets stay";
+    EXPECT_EQ(menu->actions().size(), 5);
+
+    menu->hide();
+    ASSERT_TRUE(waitUntil([&] { return board->columnRegion()->columns() != before; }));
+    EXPECT_EQ(columns()[0]->project().name, "Home");
+}
+
+TEST_F(ProjectBoardTest, ToolbarButtonsMakeTheirCalls) {
+    writeRules();
+    const WindowElement notes = fake.addWindow({.pid = editorPID, .title = "notes"});
+    fake.addWindow({.pid = terminalPID, .title = "shell"});
+    startManager();
+    showBoard();
+    EXPECT_EQ(toolbar().restoreButton()->toolTip(), "Restore windows hidden by Vormelo");
+    EXPECT_EQ(toolbar().restoreButton()->accessibleName(), "Restore hidden windows");
+    EXPECT_EQ(toolbar().settingsButton()->accessibleName(), "Settings");
+    EXPECT_EQ(toolbar().quitButton()->toolTip(), "Quit Vormelo and restore hidden windows");
+    EXPECT_EQ(toolbar().quitButton()->accessibleName(), "Quit Vormelo");
+
+    // Settings: the manager's callback when set, nothing otherwise.
+    toolbar().settingsButton()->click();
+    int shown = 0;
+    manager->onShowSettings = [&] { ++shown; };
+    toolbar().settingsButton()->click();
+    EXPECT_EQ(shown, 1);
+
+    // Refresh scans.
+    const int scans = fake.scanCount();
+    status().refreshButton()->click();
+    settle();
+    EXPECT_GT(fake.scanCount(), scans);
+
+    // Arrange puts a window that the user moved back into the layout.
+    const auto arranged = fake.window(notes)->frame;
+    fake.updateWindow(notes, [](FakeWindow& w) { w.frame = {300, 300, 500, 400}; });
+    fake.clearWrites();
+    toolbar().arrangeButton()->click();
+    settle();
+    const auto moves = writesOf(FakeOperation::move);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().element, notes);
+    EXPECT_EQ(fake.window(notes)->frame, arranged);
+
+    // Restore brings back the window hidden in "Design".
+    ASSERT_FALSE(manager->ownedMinimizations().empty());
+    toolbar().restoreButton()->click();
+    settle();
+    EXPECT_TRUE(manager->ownedMinimizations().empty());
+    EXPECT_FALSE(writesOf(FakeOperation::restore).empty());
+}
+
+TEST_F(ProjectBoardTest, QuitEndsTheEventLoop) {
+    startWithWindows();
+    showBoard();
+    bool timedOut = false;
+    QTimer::singleShot(0, board.get(), [&] { toolbar().quitButton()->click(); });
+    QTimer::singleShot(10'000, board.get(), [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+}
+
+// The board draws its own rounded, translucent shape; the host relies on clear corners.
+TEST_F(ProjectBoardTest, PaintsARoundedDarkShapeWithClearCorners) {
+    startWithWindows();
+    showBoard();
+    QImage image(board->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    board->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
+    const QColor inside = image.pixelColor(image.width() / 2, 6);
+    EXPECT_GT(inside.alpha(), 200);
+    EXPECT_LT(inside.lightness(), 40);
+    // The 1 px outline is lighter than the fill just inside it.
+    EXPECT_GT(image.pixelColor(image.width() / 2, 0).lightness(), inside.lightness());
+}
+
+}  // namespace
+}  // namespace vormelo::testing
