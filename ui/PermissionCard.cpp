@@ -95,7 +95,7 @@ PermissionCard::PermissionCard(WindowManager& manager, QWidget* parent)
 
     setStyleSheet(QStringLiteral(
         "QPushButton { background: rgba(255, 255, 255, 40); color: rgba(255, 255, 255, 235);"
-        "  border: none; border-radius: 5px; padding: 2px 8px; }"
+        "  border: none; border-radius: 5px; padding: 2px 7px; }"
         "QPushButton:hover { background: rgba(255, 255, 255, 60); }"
         "QPushButton:pressed { background: rgba(255, 255, 255, 25); }"));
 }

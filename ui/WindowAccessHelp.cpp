@@ -54,7 +54,7 @@ WindowAccessHelp::WindowAccessHelp(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel(this);
     icon->setPixmap(symbolPixmap("hand.raised.fill", 18, ui::orange(), devicePixelRatioF()));
     header->addWidget(icon);
-    auto* title = new QLabel(tr("Connect your windows"), this);
+    auto* title = new QLabel(tr("Window access"), this);
     QFont titleFont = QApplication::font();
     titleFont.setPointSizeF(13);
     titleFont.setWeight(QFont::DemiBold);
@@ -68,6 +68,8 @@ WindowAccessHelp::WindowAccessHelp(QWidget* parent) : QDialog(parent) {
     QFont body = QApplication::font();
     body.setPointSizeF(11);
     text->setFont(body);
+    // A fixed line width lets the dialog take the height the wrapped text needs.
+    text->setFixedWidth(helpWidth - 2 * padding);
     column->addWidget(text);
 
     auto* ok = new QPushButton(tr("OK"), this);
@@ -77,7 +79,11 @@ WindowAccessHelp::WindowAccessHelp(QWidget* parent) : QDialog(parent) {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(ok, 0, Qt::AlignRight);
 
-    setFixedWidth(helpWidth);
+    setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgba(10, 132, 255, 255); color: white; border: none;"
+        "  border-radius: 6px; padding: 4px 18px; }"
+        "QPushButton:pressed { background: rgba(10, 132, 255, 180); }"));
+    column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 WindowAccessHelp* showWindowAccessHelp(QWidget* parent) {
