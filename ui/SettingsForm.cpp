@@ -1,0 +1,149 @@
+#include "ui/SettingsForm.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPalette>
+
+#include "ui/UiColours.h"
+
+namespace vormelo::settings_form {
+
+namespace {
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QColor linkColour() {
+    return QColor(10, 132, 255);
+}
+
+}  // namespace
+
+QFont font(int pixels, QFont::Weight weight) {
+    QFont f = QApplication::font();
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
+}
+
+Section section(const QString& header, const QString& objectName) {
+    auto* widget = new QWidget;
+    widget->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (!header.isEmpty()) {
+        auto* title = new QLabel(singleLine(header));
+        title->setObjectName(objectName + QStringLiteral("Header"));
+        title->setTextFormat(Qt::PlainText);
+        title->setFont(font(bodySize, QFont::DemiBold));
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        title->setMinimumWidth(0);
+        setTextColour(title, ui::primaryText());
+        title->setContentsMargins(8, 0, 0, 0);
+        layout->addWidget(title);
+    }
+    auto* group = new QFrame;
+    group->setProperty("settingsGroup", true);
+    group->setStyleSheet(QStringLiteral(
+        "QFrame[settingsGroup=\"true\"] { background: rgba(255, 255, 255, 15); border-radius: 8px; "
+        "}"));
+    auto* rows = new QVBoxLayout(group);
+    rows->setContentsMargins(12, 10, 12, 10);
+    rows->setSpacing(8);
+    layout->addWidget(group);
+    return {widget, rows};
+}
+
+QLabel* caption(const QString& text, const QString& objectName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font(captionSize));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setTextColour(label, ui::secondaryText());
+    return label;
+}
+
+QLabel* bodyLabel(const QString& text, const QString& objectName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font(bodySize));
+    setTextColour(label, ui::primaryText());
+    return label;
+}
+
+QWidget* labelledValue(const QString& title, const QString& value, const QString& valueName) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bodyLabel(title));
+    layout->addStretch(1);
+    auto* shown = bodyLabel(value, valueName);
+    setTextColour(shown, ui::secondaryText());
+    layout->addWidget(shown);
+    return row;
+}
+
+QSlider* slider(const SliderScale& scale, double value, const QString& accessibleName,
+                const QString& objectName) {
+    auto* s = new QSlider(Qt::Horizontal);
+    s->setObjectName(objectName);
+    s->setAccessibleName(accessibleName);
+    s->setRange(scale.minimumPosition(), scale.maximumPosition());
+    s->setSingleStep(1);
+    s->setPageStep(1);
+    s->setValue(scale.position(value));
+    // Writes on every step of a drag.
+    s->setTracking(true);
+    return s;
+}
+
+QCheckBox* toggle(const QString& text, bool checked, const QString& objectName) {
+    auto* box = new QCheckBox(text);
+    box->setObjectName(objectName);
+    box->setFont(font(bodySize));
+    box->setChecked(checked);
+    setTextColour(box, ui::primaryText());
+    return box;
+}
+
+QPushButton* button(const QString& text, const QString& objectName) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(objectName);
+    b->setFont(font(bodySize));
+    return b;
+}
+
+QPushButton* link(const QString& text, const std::optional<QUrl>& url, const QString& objectName) {
+    auto* b = button(text, objectName);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"));
+    setTextColour(b, url ? linkColour() : ui::secondaryText());
+    b->setEnabled(url.has_value());
+    if (url) {
+        b->setToolTip(url->toString());
+        QObject::connect(b, &QPushButton::clicked, b,
+                         [address = *url] { QDesktopServices::openUrl(address); });
+    }
+    return b;
+}
+
+QPushButton* menuButton(const QString& text, QMenu* menu, const QString& objectName) {
+    auto* b = button(literalTitle(text), objectName);
+    menu->setParent(b, menu->windowFlags());
+    QObject::connect(b, &QPushButton::clicked, menu,
+                     [b, menu] { menu->popup(b->mapToGlobal(QPoint(0, b->height()))); });
+    return b;
+}
+
+}  // namespace vormelo::settings_form
