@@ -1,11 +1,13 @@
 #include "ui/AppIcon.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "access/x11/X11DesktopEntries.h"
 #include "ui/SymbolIcon.h"
@@ -40,14 +42,43 @@ QIcon fileIcon(const QString& path) {
     return icon.pixmap(QSize(16, 16), 1.0).isNull() ? QIcon() : icon;
 }
 
-// Freedesktop icon theme specification: icons not in a theme are looked for in the pixmaps
-// folders of the data directories.
+// The data directories ($XDG_DATA_HOME, then $XDG_DATA_DIRS), where icons/ and pixmaps/ live.
+std::vector<QString> dataDirectories() {
+    std::vector<QString> folders;
+    for (const auto& applications : x11::DesktopEntryIndex::applicationFolders())
+        folders.push_back(QFileInfo(QString::fromStdString(applications)).path());
+    return folders;
+}
+
+// Icon theme specification: every theme inherits "hicolor", where applications install their
+// icons (icons/hicolor/<size>/apps). Looked up here too because a desktop without a settings
+// daemon gives Qt no icon theme at all. All sizes found go into one icon; it picks the best.
+QIcon hicolorIcon(const QString& name) {
+    QIcon icon;
+    for (const auto& data : dataDirectories()) {
+        const QDir theme(data + QStringLiteral("/icons/hicolor"));
+        for (const auto& size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const auto* suffix : {".png", ".svg"}) {
+                const QString path =
+                    theme.filePath(size + QStringLiteral("/apps/") + name + QLatin1String(suffix));
+                if (QFileInfo(path).isFile())
+                    icon.addFile(path);
+            }
+        }
+        if (!icon.isNull())
+            return icon;
+    }
+    return icon;
+}
+
+// Icon theme specification: icons in no theme are looked for in the pixmaps folders.
 QIcon unthemedIcon(const QString& name) {
-    for (const auto& applications : x11::DesktopEntryIndex::applicationFolders()) {
-        const QString share = QFileInfo(QString::fromStdString(applications)).path();
+    QIcon icon = hicolorIcon(name);
+    if (!icon.isNull() && !icon.pixmap(QSize(16, 16), 1.0).isNull())
+        return icon;
+    for (const auto& data : dataDirectories()) {
         for (const auto* suffix : {".png", ".svg", ".xpm"}) {
-            auto icon =
-                fileIcon(share + QStringLiteral("/pixmaps/") + name + QLatin1String(suffix));
+            icon = fileIcon(data + QStringLiteral("/pixmaps/") + name + QLatin1String(suffix));
             if (!icon.isNull())
                 return icon;
         }

@@ -30,10 +30,11 @@ private:
 // The icon drawn at `size` × `size` device-independent pixels, scaled to fill (aspect kept).
 QPixmap appIconPixmap(const std::string& bundleID, int size);
 
-// The application's own icon, or a null icon when none is found: the desktop entry's Icon (a
-// theme icon name, else a file in the pixmaps folders, or an absolute file path); for an id with
-// no entry, a theme icon of that name (as given, then in lower case). Looked up once per bundle
-// identifier in this process: the board rebuilds its rows often.
+// The application's own icon, or a null icon when none is found: the desktop entry's Icon, an
+// absolute file path or an icon name (looked up in the current icon theme, then in hicolor, then
+// in the pixmaps folders); for an id with no entry, an icon named like the id (as given, then in
+// lower case: WM_CLASS "XTerm" has the icon "xterm"). Looked up once per bundle identifier in
+// this process: the board rebuilds its rows often.
 QIcon applicationIcon(const std::string& bundleID);
 
 }  // namespace vormelo

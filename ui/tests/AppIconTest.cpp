@@ -1,0 +1,131 @@
+// Application icons found through desktop entries, the icon theme and the pixmaps folders, and
+// the generic icon for everything else (damaged files and hostile names included).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "ui/AppIcon.h"
+#include "ui/SymbolIcon.h"
+#include "ui/UiColours.h"
+#include "ui/tests/ColumnsTestSupport.h"
+
+namespace vormelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path dataHome() {
+    return testing::privateDesktopFolders().dataHome();
+}
+
+void writeFile(const fs::path& path, const std::string& contents) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+void writeImage(const fs::path& path, const QColor& colour, int edge = 32) {
+    fs::create_directories(path.parent_path());
+    QImage image(edge, edge, QImage::Format_ARGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
+}
+
+void writeEntry(const std::string& id, const std::string& icon) {
+    writeFile(dataHome() / "applications" / (id + ".desktop"),
+              "[Desktop Entry]\nType=Application\nName=" + id + "\nIcon=" + icon + "\n");
+}
+
+QColor centre(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool isGeneric(const QPixmap& pixmap, int size) {
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32) ==
+           symbolPixmap("app", size, ui::secondaryText())
+               .toImage()
+               .convertToFormat(QImage::Format_ARGB32);
+}
+
+class AppIconTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const fs::path themes = dataHome() / "icons" / "hicolor";
+        writeFile(themes / "index.theme",
+                  "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n\n"
+                  "[32x32/apps]\nSize=32\nType=Fixed\n");
+        writeImage(themes / "32x32" / "apps" / "org.example.Themed.png", Qt::green);
+        writeImage(themes / "32x32" / "apps" / "xterm.png", Qt::yellow);
+        writeImage(dataHome() / "pixmaps" / "oldpaint.png", Qt::blue);
+        writeImage(dataHome() / "files" / "painter.png", Qt::red, 64);
+        writeFile(dataHome() / "files" / "broken.png", "not an image at all");
+
+        writeEntry("org.example.Painter", (dataHome() / "files" / "painter.png").string());
+        writeEntry("org.example.Themed", "org.example.Themed");
+        writeEntry("org.example.Legacy", "oldpaint.png");
+        writeEntry("org.example.Broken", (dataHome() / "files" / "broken.png").string());
+        writeEntry("org.example.Escape", "../../files/painter");
+        writeEntry("org.example.Missing", "no-such-icon");
+        writeEntry("org.example.Gone", (dataHome() / "files" / "gone.png").string());
+    }
+};
+
+TEST_F(AppIconTest, IconsComeFromTheDesktopEntryOrTheThemeElseTheGenericIcon) {
+    struct Case {
+        std::string bundleID;
+        std::optional<QColor> colour;  // none: the generic icon
+    };
+    const Case cases[] = {
+        {"org.example.Painter", QColor(Qt::red)},   // absolute path, scaled down from 64
+        {"org.example.Themed", QColor(Qt::green)},  // theme name
+        {"org.example.Legacy", QColor(Qt::blue)},   // "name.png" in a pixmaps folder
+        {"XTerm", QColor(Qt::yellow)},              // no entry: the class name in lower case
+        {"org.example.Broken", std::nullopt},       // a file that is no image
+        {"org.example.Escape", std::nullopt},       // a name that would leave the icon folders
+        {"org.example.Missing", std::nullopt},
+        {"org.example.Gone", std::nullopt},
+        {"pid.4242", std::nullopt},
+        {"", std::nullopt},
+        {std::string("bad\0id/../x", 11), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QPixmap pixmap = appIconPixmap(c.bundleID, 19);
+        EXPECT_EQ(pixmap.size(), QSize(19, 19)) << c.bundleID;
+        if (c.colour)
+            EXPECT_EQ(centre(pixmap), *c.colour) << c.bundleID;
+        else
+            EXPECT_TRUE(isGeneric(pixmap, 19)) << c.bundleID;
+    }
+}
+
+// The board builds its rows again on every change: the icon is looked up once per application.
+TEST_F(AppIconTest, ALookupIsMadeOncePerApplication) {
+    writeImage(dataHome() / "files" / "once.png", Qt::magenta);
+    writeEntry("org.example.Once", (dataHome() / "files" / "once.png").string());
+    EXPECT_EQ(centre(appIconPixmap("org.example.Once", 12)), QColor(Qt::magenta));
+    fs::remove(dataHome() / "applications" / "org.example.Once.desktop");
+    fs::remove(dataHome() / "files" / "once.png");
+    EXPECT_EQ(centre(appIconPixmap("org.example.Once", 24)), QColor(Qt::magenta));
+}
+
+TEST_F(AppIconTest, TheWidgetIsASquareOfItsSizeThatTakesNoClicks) {
+    struct Case {
+        double size;
+        int edge;
+    };
+    for (const Case c : {Case{19, 19}, Case{12, 12}, Case{18.6, 19}, Case{0, 1}, Case{-5, 1},
+                         Case{std::numeric_limits<double>::quiet_NaN(), 16}}) {
+        AppIcon icon("org.example.Painter", c.size);
+        EXPECT_EQ(icon.size(), QSize(c.edge, c.edge)) << c.size;
+        EXPECT_EQ(icon.sizeHint(), QSize(c.edge, c.edge)) << c.size;
+        EXPECT_TRUE(icon.testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_TRUE(icon.accessibleName().isEmpty());
+    }
+    AppIcon painter("org.example.Painter", 19);
+    EXPECT_EQ(painter.grab().toImage().pixelColor(9, 9), QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace vormelo
