@@ -9,6 +9,21 @@
 
 namespace vormelo {
 
+// The minimised and full-screen state of one window, read together; nothing where the answer
+// could not be read.
+struct WindowState {
+    std::optional<bool> minimized;
+    std::optional<bool> fullScreen;
+    bool operator==(const WindowState&) const = default;
+};
+
+// One window and the outer frame it should get.
+struct FramePlacement {
+    WindowElement element;
+    Rect frame;
+    bool operator==(const FramePlacement&) const = default;
+};
+
 // Every read and write of other applications' windows goes through this interface. All
 // operations are synchronous and may block up to their deadline; scans and batches of writes run
 // on the accessibility worker thread, single user-triggered calls on the main thread, so
@@ -42,6 +57,53 @@ public:
     virtual AXError leaveFullScreen(WindowElement element) = 0;
     // Both position and size can be set now (a failed probe counts as no).
     virtual bool isMovable(WindowElement element) = 0;
+
+    // Group operations: one answer per element, in the order given, each the answer the single
+    // operation gives for that window. An implementation sends the requests of the whole group
+    // before it waits for any of them and waits once for the group (never longer than a single
+    // operation would), so that a batch costs about one wait instead of one per window. The
+    // defaults handle one window after the other.
+    virtual std::vector<WindowState> windowStates(const std::vector<WindowElement>& elements);
+    virtual std::vector<std::optional<Rect>> frames(const std::vector<WindowElement>& elements);
+    virtual std::vector<AXError> setMinimizedGroup(const std::vector<WindowElement>& elements,
+                                                   bool minimized);
+    virtual std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements);
 };
+
+inline std::vector<WindowState> AccessibilityClient::windowStates(
+    const std::vector<WindowElement>& elements) {
+    std::vector<WindowState> states;
+    states.reserve(elements.size());
+    for (const auto element : elements)
+        states.push_back({minimizedState(element), fullScreenState(element)});
+    return states;
+}
+
+inline std::vector<std::optional<Rect>> AccessibilityClient::frames(
+    const std::vector<WindowElement>& elements) {
+    std::vector<std::optional<Rect>> result;
+    result.reserve(elements.size());
+    for (const auto element : elements)
+        result.push_back(frame(element));
+    return result;
+}
+
+inline std::vector<AXError> AccessibilityClient::setMinimizedGroup(
+    const std::vector<WindowElement>& elements, bool minimized) {
+    std::vector<AXError> errors;
+    errors.reserve(elements.size());
+    for (const auto element : elements)
+        errors.push_back(setMinimized(element, minimized));
+    return errors;
+}
+
+inline std::vector<AXError> AccessibilityClient::moveGroup(
+    const std::vector<FramePlacement>& placements) {
+    std::vector<AXError> errors;
+    errors.reserve(placements.size());
+    for (const auto& placement : placements)
+        errors.push_back(move(placement.element, placement.frame));
+    return errors;
+}
 
 }  // namespace vormelo

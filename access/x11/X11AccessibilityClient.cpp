@@ -265,6 +265,64 @@ std::optional<WindowFacts> X11AccessibilityClient::readWindow(xcb_window_t windo
     return facts;
 }
 
+std::vector<WindowFacts> X11AccessibilityClient::readWindows(
+    const std::vector<xcb_window_t>& windows, bool light) {
+    std::vector<WindowFacts> result;
+    result.reserve(windows.size());
+    if (!connection_->alive()) {
+        for (const auto window : windows) {
+            WindowFacts unread;
+            unread.window = window;
+            unread.late = true;
+            result.push_back(std::move(unread));
+        }
+        return result;
+    }
+    if (windows.empty()) {
+        return result;
+    }
+    ReplyCollector collector(operationDeadline);
+    auto supported =
+        connection_->getProperty(connection_->root(), connection_->atoms().netSupported, 4096);
+    std::vector<WindowRequests> requests;
+    requests.reserve(windows.size());
+    for (const auto window : windows) {
+        requests.push_back(light ? WindowRequests::sendStates(*connection_, window)
+                                 : WindowRequests::send(*connection_, window));
+    }
+    const auto hints = atomList(collector.take(supported));
+    const bool hiddenStateSupported =
+        hints && contains(*hints, connection_->atoms().netWmStateHidden);
+    for (auto& request : requests) {
+        result.push_back(request.collect(*connection_, collector, hiddenStateSupported));
+    }
+    return result;
+}
+
+std::vector<WindowState> X11AccessibilityClient::windowStates(
+    const std::vector<WindowElement>& elements) {
+    std::vector<WindowState> states;
+    states.reserve(elements.size());
+    for (const auto& facts : readWindows(windowsOf(elements), true)) {
+        if (facts.invalid || facts.late) {
+            states.emplace_back();
+        } else {
+            states.push_back({facts.minimized, facts.fullScreen});
+        }
+    }
+    return states;
+}
+
+std::vector<std::optional<Rect>> X11AccessibilityClient::frames(
+    const std::vector<WindowElement>& elements) {
+    std::vector<std::optional<Rect>> result;
+    result.reserve(elements.size());
+    for (const auto& facts : readWindows(windowsOf(elements), true)) {
+        result.push_back(facts.invalid || facts.late ? std::nullopt : facts.frame);
+    }
+    return result;
+}
+
 std::optional<AXError> X11AccessibilityClient::checkWindow(xcb_window_t window) {
     if (!connection_->alive()) {
         return AXError::apiDisabled;

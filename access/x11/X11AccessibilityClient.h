@@ -49,8 +49,17 @@ public:
     AXError setMinimized(WindowElement element, bool minimized) override;
     AXError leaveFullScreen(WindowElement element) override;
     bool isMovable(WindowElement element) override;
+    std::vector<WindowState> windowStates(const std::vector<WindowElement>& elements) override;
+    std::vector<std::optional<Rect>> frames(const std::vector<WindowElement>& elements) override;
+    std::vector<AXError> setMinimizedGroup(const std::vector<WindowElement>& elements,
+                                           bool minimized) override;
+    std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements) override;
 
     const X11Connection& connection() const { return *connection_; }
+    // How long a write (or a group of writes) waits for the window manager; settleDeadline
+    // unless changed (tests that hold the window manager still lengthen it). Set it before the
+    // client is shared between threads.
+    void setSettleDeadline(std::chrono::milliseconds deadline) { settleDeadline_ = deadline; }
 
 private:
     std::optional<WindowFacts> readWindow(xcb_window_t window, std::chrono::milliseconds deadline);
@@ -60,17 +69,29 @@ private:
     // _NET_SUPPORTED when window access works (empty when the server is too slow to tell);
     // nothing when it does not.
     std::optional<std::vector<std::uint32_t>> trustedHints();
-    // Asks the window manager to bring a minimised window back.
-    RawReply requestRestore(xcb_window_t window);
-    RawReply requestActivation(xcb_window_t window);
-    // Asks the window manager to put the outer frame on `target`, given the decorations.
-    RawReply requestOuterFrame(xcb_window_t window, const Rect& target, const FrameExtents& extents,
-                               bool moveResizeMessage);
-    // Waits until `condition` holds for the window's facts, up to the settle deadline.
+    // The facts of several windows, every request sent before the first reply is read; `light`
+    // reads only state and frame (WindowRequests::sendStates). One entry per window, in order;
+    // a window that could not be read has `invalid` or `late` set.
+    std::vector<WindowFacts> readWindows(const std::vector<xcb_window_t>& windows, bool light);
+    // The code for a window whose facts could not be read: gone, late, or the connection lost.
+    AXError readFailure(const WindowFacts& facts) const;
+    // Waits, up to the settle deadline for the whole group, until `condition(index, facts)`
+    // holds for every window, polling the windows still waiting together. One answer per
+    // window: success once it held, cannotComplete when the time ran out, or the code of a
+    // window that could no longer be read.
     template <typename Condition>
-    bool settle(xcb_window_t window, Condition condition);
+    std::vector<AXError> settleGroup(const std::vector<xcb_window_t>& windows, Condition condition);
+    // Asks the window manager to bring minimised windows back (one answer per window).
+    std::vector<RawReply> requestRestores(const std::vector<xcb_window_t>& windows);
+    // EWMH _NET_ACTIVE_WINDOW for `window`; the cookie tells whether the server took it.
+    xcb_void_cookie_t postActivation(xcb_window_t window);
+    // Sends the request that puts the outer frame on `target`, given the decorations; the
+    // cookie tells whether the server took it.
+    xcb_void_cookie_t postOuterFrame(xcb_window_t window, const Rect& target,
+                                     const FrameExtents& extents, bool moveResizeMessage);
 
     std::shared_ptr<X11Connection> connection_;
+    std::chrono::milliseconds settleDeadline_ = settleDeadline;
     pid_t ownPid_;
     DesktopEntryIndex desktopEntries_;
 };

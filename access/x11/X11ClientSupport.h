@@ -25,6 +25,16 @@ inline bool contains(const std::vector<std::uint32_t>& list, std::uint32_t value
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+template <typename Element>
+std::vector<xcb_window_t> windowsOf(const std::vector<Element>& elements) {
+    std::vector<xcb_window_t> windows;
+    windows.reserve(elements.size());
+    for (const auto& element : elements) {
+        windows.push_back(element.window);
+    }
+    return windows;
+}
+
 inline Clock::time_point deadlineIn(std::chrono::milliseconds allowance) {
     return Clock::now() + allowance;
 }

@@ -133,6 +133,11 @@ RawReply X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type,
     if (!alive()) {
         return {};
     }
+    return checkRequest(connection_, postRootMessage(window, type, data), deadline);
+}
+
+xcb_void_cookie_t X11Connection::postRootMessage(xcb_window_t window, xcb_atom_t type,
+                                                 const std::array<std::uint32_t, 5>& data) const {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -143,10 +148,9 @@ RawReply X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type,
     }
     char buffer[32] = {};
     std::memcpy(buffer, &event, sizeof event);
-    const auto cookie = xcb_send_event_checked(
+    return xcb_send_event_checked(
         connection_, 0, root_,
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, buffer);
-    return checkRequest(connection_, cookie, deadline);
 }
 
 }  // namespace vormelo::x11

@@ -72,6 +72,9 @@ public:
     RawReply sendRootMessage(xcb_window_t window, xcb_atom_t type,
                              const std::array<std::uint32_t, 5>& data,
                              Clock::time_point deadline) const;
+    // The same message without waiting: check the cookie (checkRequests) to learn its fate.
+    xcb_void_cookie_t postRootMessage(xcb_window_t window, xcb_atom_t type,
+                                      const std::array<std::uint32_t, 5>& data) const;
 
 private:
     X11Connection() = default;

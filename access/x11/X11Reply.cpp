@@ -85,23 +85,38 @@ RawReply ReplyCollector::take(PendingReply& pending) {
 
 RawReply checkRequest(xcb_connection_t* connection, xcb_void_cookie_t cookie,
                       Clock::time_point deadline) {
+    return std::move(checkRequests(connection, {cookie}, deadline).front());
+}
+
+std::vector<RawReply> checkRequests(xcb_connection_t* connection,
+                                    const std::vector<xcb_void_cookie_t>& cookies,
+                                    Clock::time_point deadline) {
+    std::vector<RawReply> results(cookies.size());
+    if (cookies.empty()) {
+        return results;
+    }
     PendingReply sync(connection, xcb_get_input_focus(connection).sequence);
     const auto synced = sync.take(deadline);
     if (synced.status == ReplyStatus::late || synced.status == ReplyStatus::lost) {
-        xcb_discard_reply(connection, cookie.sequence);
-        return {synced.status, nullptr, 0};
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            xcb_discard_reply(connection, cookies[i].sequence);
+            results[i].status = synced.status;
+        }
+        return results;
     }
-    // The server answers in order: the request is handled, so this check does not block.
-    xcb_generic_error_t* error = xcb_request_check(connection, cookie);
-    if (error != nullptr) {
-        const auto code = error->error_code;
-        free(error);
-        return {ReplyStatus::failed, nullptr, code};
+    // The server answers in order: every request is handled, so these checks do not block.
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        xcb_generic_error_t* error = xcb_request_check(connection, cookies[i]);
+        if (error != nullptr) {
+            results[i] = {ReplyStatus::failed, nullptr, error->error_code};
+            free(error);
+        } else if (xcb_connection_has_error(connection)) {
+            results[i] = {};
+        } else {
+            results[i] = {ReplyStatus::received, nullptr, 0};
+        }
     }
-    if (xcb_connection_has_error(connection)) {
-        return {};
-    }
-    return {ReplyStatus::received, nullptr, 0};
+    return results;
 }
 
 }  // namespace vormelo::x11

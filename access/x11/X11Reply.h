@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace vormelo::x11 {
 
@@ -60,6 +61,8 @@ public:
     // Waits until `deadline` at the latest. Taking a reply twice gives `lost`.
     RawReply take(Clock::time_point deadline);
     void discard();
+    // A request was sent and its reply not yet taken.
+    bool pending() const { return pending_; }
 
 private:
     xcb_connection_t* connection_ = nullptr;
@@ -85,5 +88,9 @@ private:
 // gives its error if any.
 RawReply checkRequest(xcb_connection_t* connection, xcb_void_cookie_t cookie,
                       Clock::time_point deadline);
+// The same for several checked requests at once, with one round trip: one answer per cookie.
+std::vector<RawReply> checkRequests(xcb_connection_t* connection,
+                                    const std::vector<xcb_void_cookie_t>& cookies,
+                                    Clock::time_point deadline);
 
 }  // namespace vormelo::x11

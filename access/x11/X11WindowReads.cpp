@@ -72,6 +72,22 @@ WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_
     return requests;
 }
 
+WindowRequests WindowRequests::sendStates(const X11Connection& connection, xcb_window_t window) {
+    const auto& atoms = connection.atoms();
+    xcb_connection_t* c = connection.raw();
+    WindowRequests requests;
+    requests.window_ = window;
+    auto& r = requests.replies_;
+    r[wmState] = connection.getProperty(window, atoms.wmState, 2);
+    r[netWmState] = connection.getProperty(window, atoms.netWmState, 64);
+    r[allowedActions] = connection.getProperty(window, atoms.netWmAllowedActions, 64);
+    r[frameExtents] = connection.getProperty(window, atoms.netFrameExtents, 4);
+    r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
+    r[position] =
+        PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
+    return requests;
+}
+
 WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollector& collector,
                                     bool hiddenStateSupported) {
     const auto& atoms = connection.atoms();
@@ -79,6 +95,9 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
     facts.window = window_;
     std::array<RawReply, fieldCount> raw;
     for (std::size_t i = 0; i < fieldCount; ++i) {
+        if (!replies_[i].pending()) {
+            continue;  // not asked for (sendStates)
+        }
         raw[i] = collector.take(replies_[i]);
         if (raw[i].windowGone()) {
             facts.invalid = true;

@@ -64,6 +64,10 @@ public:
 
     // Sends every request for `window`.
     static WindowRequests send(const X11Connection& connection, xcb_window_t window);
+    // Sends only what the state and the frame need (WM_STATE, _NET_WM_STATE, the allowed
+    // actions, the frame extents, the geometry): enough to tell minimised, full screen,
+    // maximised, minimisable and the outer frame, for polls while the window manager acts.
+    static WindowRequests sendStates(const X11Connection& connection, xcb_window_t window);
     // Collects the replies (with the collector's deadlines) and decodes them.
     // `hiddenStateSupported`: the window manager lists _NET_WM_STATE_HIDDEN in _NET_SUPPORTED.
     WindowFacts collect(const X11Connection& connection, ReplyCollector& collector,

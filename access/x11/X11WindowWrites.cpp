@@ -1,8 +1,8 @@
-#include "access/x11/X11AccessibilityClient.h"
-
 #include <cmath>
+#include <numeric>
 #include <thread>
 
+#include "access/x11/X11AccessibilityClient.h"
 #include "access/x11/X11ClientSupport.h"
 
 namespace vormelo::x11 {
@@ -10,24 +10,74 @@ namespace vormelo::x11 {
 using namespace support;
 
 namespace {
-// Between two reads while waiting for the window manager: it usually acts within a fraction of a
-// millisecond, and a switch waits once per window, so a long pause would add up.
+
+// Between two polls while waiting for the window manager: it usually acts within a fraction of a
+// millisecond per window, and one poll reads every window still waiting.
 constexpr auto settlePollInterval = std::chrono::microseconds(200);
+
+bool absurd(const Rect& rect) {
+    constexpr double largest = 32767;
+    return !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+           !std::isfinite(rect.height) || rect.width < 1 || rect.height < 1 ||
+           std::abs(rect.x) > largest || std::abs(rect.y) > largest || rect.width > largest ||
+           rect.height > largest;
+}
+
+// The windows at `indices` of `windows`.
+std::vector<xcb_window_t> pick(const std::vector<xcb_window_t>& windows,
+                               const std::vector<std::size_t>& indices) {
+    std::vector<xcb_window_t> picked;
+    picked.reserve(indices.size());
+    for (const auto i : indices) {
+        picked.push_back(windows[i]);
+    }
+    return picked;
+}
+
 }  // namespace
 
+AXError X11AccessibilityClient::readFailure(const WindowFacts& facts) const {
+    if (!connection_->alive()) {
+        return AXError::apiDisabled;
+    }
+    return facts.invalid ? AXError::invalidUIElement : AXError::cannotComplete;
+}
+
 template <typename Condition>
-bool X11AccessibilityClient::settle(xcb_window_t window, Condition condition) {
-    const auto end = deadlineIn(settleDeadline);
-    while (true) {
-        const auto facts = readWindow(window, operationDeadline);
-        if (facts && condition(*facts)) {
-            return true;
+std::vector<AXError> X11AccessibilityClient::settleGroup(const std::vector<xcb_window_t>& windows,
+                                                         Condition condition) {
+    std::vector<AXError> result(windows.size(), AXError::cannotComplete);
+    std::vector<std::size_t> waiting(windows.size());
+    std::iota(waiting.begin(), waiting.end(), std::size_t{0});
+    const auto end = deadlineIn(settleDeadline_);
+    while (!waiting.empty()) {
+        const auto facts = readWindows(pick(windows, waiting), true);
+        std::vector<std::size_t> still;
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            const auto i = waiting[k];
+            if (facts[k].invalid || facts[k].late) {
+                result[i] = readFailure(facts[k]);
+            } else if (condition(i, facts[k])) {
+                result[i] = AXError::success;
+            } else {
+                still.push_back(i);
+            }
         }
-        if (!facts || Clock::now() >= end) {
-            return false;
+        waiting = std::move(still);
+        if (waiting.empty() || Clock::now() >= end) {
+            break;
         }
         std::this_thread::sleep_for(settlePollInterval);
     }
+    return result;
+}
+
+AXError X11AccessibilityClient::move(WindowElement element, const Rect& rect) {
+    return moveGroup({{element, rect}}).front();
+}
+
+AXError X11AccessibilityClient::setMinimized(WindowElement element, bool minimized) {
+    return setMinimizedGroup({element}, minimized).front();
 }
 
 // The accessibility interface writes size, position and size again and reports the first
@@ -35,71 +85,137 @@ bool X11AccessibilityClient::settle(xcb_window_t window, Condition condition) {
 // becomes: a request the server refuses, or a window that is gone, gives its code; the window
 // manager adjusting the size afterwards (resize increments, minimum sizes, the screen's edges) is
 // an accepted write, as a second size write that an application refuses is.
-AXError X11AccessibilityClient::move(WindowElement element, const Rect& rect) {
-    constexpr double largest = 32767;
-    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
-        !std::isfinite(rect.height) || rect.width < 1 || rect.height < 1 ||
-        std::abs(rect.x) > largest || std::abs(rect.y) > largest || rect.width > largest ||
-        rect.height > largest) {
-        return AXError::illegalArgument;
+std::vector<AXError> X11AccessibilityClient::moveGroup(
+    const std::vector<FramePlacement>& placements) {
+    std::vector<xcb_window_t> windows;
+    for (const auto& placement : placements) {
+        windows.push_back(placement.element.window);
     }
-    if (!connection_->alive()) {
-        return AXError::apiDisabled;
+    std::vector<AXError> result(placements.size(), AXError::success);
+    std::vector<std::size_t> active;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (absurd(placements[i].frame)) {
+            result[i] = AXError::illegalArgument;
+        } else if (!connection_->alive()) {
+            result[i] = AXError::apiDisabled;
+        } else {
+            active.push_back(i);
+        }
     }
+    if (active.empty()) {
+        return result;
+    }
+    xcb_connection_t* c = connection_->raw();
     const auto& atoms = connection_->atoms();
-    auto facts = readWindow(element.window, operationDeadline);
-    if (!facts) {
-        return checkWindow(element.window).value_or(AXError::cannotComplete);
-    }
+    std::vector<WindowFacts> facts(placements.size());
+    // Reads the windows still in play; those that cannot be read leave with their code.
+    const auto readActive = [&] {
+        auto read = readWindows(pick(windows, active), true);
+        std::vector<std::size_t> readable;
+        for (std::size_t k = 0; k < active.size(); ++k) {
+            const auto i = active[k];
+            if (read[k].invalid || read[k].late) {
+                result[i] = readFailure(read[k]);
+            } else {
+                facts[i] = std::move(read[k]);
+                readable.push_back(i);
+            }
+        }
+        active = std::move(readable);
+    };
+    // Sends one checked request per window of `indices`; those the server refuses leave `active`
+    // with their code. Gives the indices whose request was taken.
+    const auto sendEach = [&](std::vector<std::size_t> indices, auto request) {
+        std::vector<xcb_void_cookie_t> cookies;
+        for (const auto i : indices) {
+            cookies.push_back(request(i));
+        }
+        const auto checks = checkRequests(c, cookies, deadlineIn(operationDeadline));
+        std::vector<std::size_t> taken;
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            if (checks[k].received()) {
+                taken.push_back(indices[k]);
+            } else {
+                result[indices[k]] = codeFor(checks[k]);
+                std::erase(active, indices[k]);
+            }
+        }
+        return taken;
+    };
+    readActive();
+
     // A maximised window ignores moves: it leaves the maximised state first (its decorations may
     // change with it, so the facts are read again).
-    if (facts->maximized) {
-        const auto sent =
-            connection_->sendRootMessage(element.window, atoms.netWmState,
-                                         {stateRemove, atoms.netWmStateMaximizedVert,
-                                          atoms.netWmStateMaximizedHorz, sourcePager, 0},
-                                         deadlineIn(operationDeadline));
-        if (!sent.received()) {
-            return codeFor(sent);
-        }
-        settle(element.window, [](const WindowFacts& f) { return !f.maximized; });
-        facts = readWindow(element.window, operationDeadline);
-        if (!facts) {
-            return checkWindow(element.window).value_or(AXError::cannotComplete);
+    std::vector<std::size_t> maximized;
+    for (const auto i : active) {
+        if (facts[i].maximized) {
+            maximized.push_back(i);
         }
     }
+    if (!maximized.empty()) {
+        const auto taken = sendEach(maximized, [&](std::size_t i) {
+            return connection_->postRootMessage(windows[i], atoms.netWmState,
+                                                {stateRemove, atoms.netWmStateMaximizedVert,
+                                                 atoms.netWmStateMaximizedHorz, sourcePager, 0});
+        });
+        settleGroup(pick(windows, taken),
+                    [](std::size_t, const WindowFacts& f) { return !f.maximized; });
+        readActive();
+    }
+
     const auto supported = supportedHints(deadlineIn(operationDeadline));
     const bool moveResizeMessage = supported && contains(*supported, atoms.netMoveResizeWindow);
-    const Rect target{std::round(rect.x), std::round(rect.y), rect.width, rect.height};
+    const auto target = [&](std::size_t i) {
+        const auto& rect = placements[i].frame;
+        return Rect{std::round(rect.x), std::round(rect.y), rect.width, rect.height};
+    };
     // Decorations can change a little after a state change (openbox draws no borders around a
     // maximised window): when they differ once the window manager has acted, ask again with
     // the new ones.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto extents = facts->extents;
-        const auto before = facts->frame;
-        const auto sent = requestOuterFrame(element.window, target, extents, moveResizeMessage);
-        if (!sent.received()) {
-            return codeFor(sent);
+    for (int attempt = 0; attempt < 2 && !active.empty(); ++attempt) {
+        std::vector<FrameExtents> extents(placements.size());
+        std::vector<std::optional<Rect>> before(placements.size());
+        for (const auto i : active) {
+            extents[i] = facts[i].extents;
+            before[i] = facts[i].frame;
         }
-        // The window manager carries the request out on its own time; wait (briefly) until the
-        // frame has changed so that a read right after sees the result.
-        if (before != target) {
-            settle(element.window, [&](const WindowFacts& f) { return f.frame != before; });
+        const auto taken = sendEach(active, [&](std::size_t i) {
+            return postOuterFrame(windows[i], target(i), extents[i], moveResizeMessage);
+        });
+        // The window manager carries the requests out on its own time, and may pass through
+        // other frames on the way (openbox sets size and position one after the other, in
+        // either order); wait (briefly) until each frame sits at its target's top left with a
+        // new size (unless the size stays), so that a read right after sees the result. A
+        // window already at that top left only has to change.
+        std::vector<std::size_t> changing;
+        for (const auto i : taken) {
+            if (before[i] != target(i)) {
+                changing.push_back(i);
+            }
         }
-        facts = readWindow(element.window, operationDeadline);
-        if (!facts) {
-            return checkWindow(element.window).value_or(AXError::cannotComplete);
-        }
-        if (facts->extents == extents) {
-            break;
-        }
+        settleGroup(pick(windows, changing), [&](std::size_t k, const WindowFacts& f) {
+            const auto i = changing[k];
+            const auto goal = target(i);
+            const auto atGoal = [&](const std::optional<Rect>& frame) {
+                return frame && frame->x == goal.x && frame->y == goal.y;
+            };
+            if (atGoal(before[i]) || !before[i]) {
+                return f.frame != before[i];
+            }
+            const bool sizeStays =
+                before[i]->width == goal.width && before[i]->height == goal.height;
+            return atGoal(f.frame) && (sizeStays || f.frame->width != before[i]->width ||
+                                       f.frame->height != before[i]->height);
+        });
+        readActive();
+        std::erase_if(active, [&](std::size_t i) { return facts[i].extents == extents[i]; });
     }
-    return AXError::success;
+    return result;
 }
 
-RawReply X11AccessibilityClient::requestOuterFrame(xcb_window_t window, const Rect& target,
-                                                   const FrameExtents& extents,
-                                                   bool moveResizeMessage) {
+xcb_void_cookie_t X11AccessibilityClient::postOuterFrame(xcb_window_t window, const Rect& target,
+                                                         const FrameExtents& extents,
+                                                         bool moveResizeMessage) {
     const auto clientWidth = std::max(1.0, std::round(target.width - extents.left - extents.right));
     const auto clientHeight =
         std::max(1.0, std::round(target.height - extents.top - extents.bottom));
@@ -110,24 +226,21 @@ RawReply X11AccessibilityClient::requestOuterFrame(xcb_window_t window, const Re
         // the outer frame's top left, whatever gravity the client asked for itself.
         constexpr std::uint32_t northWest = 1;
         constexpr std::uint32_t allFields = 0xF00;  // x, y, width, height present
-        return connection_->sendRootMessage(
+        return connection_->postRootMessage(
             window, connection_->atoms().netMoveResizeWindow,
             {northWest | allFields | (sourcePager << 12), static_cast<std::uint32_t>(x),
              static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(clientWidth),
-             static_cast<std::uint32_t>(clientHeight)},
-            deadlineIn(operationDeadline));
+             static_cast<std::uint32_t>(clientHeight)});
     }
     // ICCCM 4.1.5: a configure request, which the window manager applies with the client's own
     // gravity.
     const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
                                     static_cast<std::uint32_t>(clientWidth),
                                     static_cast<std::uint32_t>(clientHeight)};
-    const auto cookie =
-        xcb_configure_window_checked(connection_->raw(), window,
-                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                     values);
-    return checkRequest(connection_->raw(), cookie, deadlineIn(operationDeadline));
+    return xcb_configure_window_checked(connection_->raw(), window,
+                                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                            XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                        values);
 }
 
 AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
@@ -139,7 +252,8 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
     if (!supported || !contains(*supported, atoms.netActiveWindow)) {
         return AXError::notImplemented;
     }
-    const auto sent = requestActivation(window.element.window);
+    const auto sent = checkRequest(connection_->raw(), postActivation(window.element.window),
+                                   deadlineIn(operationDeadline));
     if (!sent.received()) {
         return codeFor(sent);
     }
@@ -152,7 +266,7 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
             return codeFor(raised);
         }
     }
-    const auto end = deadlineIn(settleDeadline);
+    const auto end = deadlineIn(settleDeadline_);
     while (Clock::now() < end) {
         auto active = connection_->getProperty(connection_->root(), atoms.netActiveWindow, 1);
         const auto current = decodeCardinal(
@@ -165,81 +279,141 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
     return checkWindow(window.element.window).value_or(AXError::success);
 }
 
-AXError X11AccessibilityClient::setMinimized(WindowElement element, bool minimized) {
-    const auto facts = readWindow(element.window, operationDeadline);
-    if (!facts) {
-        return checkWindow(element.window).value_or(AXError::cannotComplete);
-    }
-    if (facts->minimized == minimized) {
-        return AXError::success;
-    }
-    RawReply sent;
-    if (minimized) {
-        if (!facts->minimizable) {
-            return AXError::attributeUnsupported;
+std::vector<AXError> X11AccessibilityClient::setMinimizedGroup(
+    const std::vector<WindowElement>& elements, bool minimized) {
+    const auto windows = windowsOf(elements);
+    std::vector<AXError> result(elements.size(), AXError::success);
+    const auto facts = readWindows(windows, true);
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (facts[i].invalid || facts[i].late) {
+            result[i] = readFailure(facts[i]);
+        } else if (facts[i].minimized == minimized) {
+            result[i] = AXError::success;
+        } else if (minimized && !facts[i].minimizable) {
+            result[i] = AXError::attributeUnsupported;
+        } else {
+            asked.push_back(i);
         }
+    }
+    if (asked.empty()) {
+        return result;
+    }
+    std::vector<RawReply> sent;
+    if (minimized) {
         // ICCCM 4.1.4: iconify with WM_CHANGE_STATE.
-        sent =
-            connection_->sendRootMessage(element.window, connection_->atoms().wmChangeState,
-                                         {iconicState, 0, 0, 0, 0}, deadlineIn(operationDeadline));
+        std::vector<xcb_void_cookie_t> cookies;
+        for (const auto i : asked) {
+            cookies.push_back(connection_->postRootMessage(
+                windows[i], connection_->atoms().wmChangeState, {iconicState, 0, 0, 0, 0}));
+        }
+        sent = checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
     } else {
-        sent = requestRestore(element.window);
+        sent = requestRestores(pick(windows, asked));
     }
-    if (!sent.received()) {
-        return codeFor(sent);
+    std::vector<std::size_t> waiting;
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        if (sent[k].received()) {
+            waiting.push_back(asked[k]);
+        } else {
+            result[asked[k]] = codeFor(sent[k]);
+        }
     }
-    const auto reached = [&](const WindowFacts& f) { return f.minimized == minimized; };
-    bool done = settle(element.window, reached);
-    if (!done && !minimized) {
+    const auto reached = [&](std::size_t, const WindowFacts& f) {
+        return f.minimized == minimized;
+    };
+    auto settled = settleGroup(pick(windows, waiting), reached);
+    if (!minimized) {
         // The map request can go unanswered while a window manager is still adopting the window;
         // activation restores it in any case.
-        sent = requestActivation(element.window);
-        if (!sent.received()) {
-            return codeFor(sent);
+        std::vector<std::size_t> unanswered;
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            if (settled[k] == AXError::cannotComplete) {
+                unanswered.push_back(k);
+            }
         }
-        done = settle(element.window, reached);
+        std::vector<xcb_void_cookie_t> cookies;
+        for (const auto k : unanswered) {
+            cookies.push_back(postActivation(windows[waiting[k]]));
+        }
+        const auto activated =
+            checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
+        std::vector<std::size_t> retried;
+        for (std::size_t j = 0; j < unanswered.size(); ++j) {
+            if (activated[j].received()) {
+                retried.push_back(unanswered[j]);
+            } else {
+                settled[unanswered[j]] = codeFor(activated[j]);
+            }
+        }
+        std::vector<xcb_window_t> retriedWindows;
+        for (const auto k : retried) {
+            retriedWindows.push_back(windows[waiting[k]]);
+        }
+        const auto again = settleGroup(retriedWindows, reached);
+        for (std::size_t j = 0; j < retried.size(); ++j) {
+            settled[retried[j]] = again[j];
+        }
     }
-    if (!done) {
-        return checkWindow(element.window).value_or(AXError::cannotComplete);
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+        result[waiting[k]] = settled[k];
     }
-    return AXError::success;
+    return result;
 }
 
-RawReply X11AccessibilityClient::requestRestore(xcb_window_t window) {
+std::vector<RawReply> X11AccessibilityClient::requestRestores(
+    const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* c = connection_->raw();
-    PendingReply attributes(c, xcb_get_window_attributes(c, window).sequence);
-    auto reply = attributes.take(deadlineIn(operationDeadline));
-    if (!reply.received()) {
-        return reply;
-    }
-    // ICCCM 4.1.4: Iconic -> Normal by mapping the window, which does not take the focus. A
-    // window that is still mapped inside a hidden frame (as a window manager that replaced
-    // another one adopts iconic windows) makes no map request: asking the window manager to drop
-    // its hidden state restores it without taking the focus either (openbox does; the caller
-    // activates the window when nothing happens).
-    if (reply.as<xcb_get_window_attributes_reply_t>()->map_state == XCB_MAP_STATE_UNMAPPED) {
-        return checkRequest(c, xcb_map_window_checked(c, window), deadlineIn(operationDeadline));
-    }
     const auto& atoms = connection_->atoms();
-    return connection_->sendRootMessage(window, atoms.netWmState,
-                                        {stateRemove, atoms.netWmStateHidden, 0, sourcePager, 0},
-                                        deadlineIn(operationDeadline));
+    std::vector<PendingReply> attributes;
+    attributes.reserve(windows.size());
+    for (const auto window : windows) {
+        attributes.emplace_back(c, xcb_get_window_attributes(c, window).sequence);
+    }
+    ReplyCollector collector(operationDeadline);
+    std::vector<RawReply> result(windows.size());
+    std::vector<xcb_void_cookie_t> cookies;
+    std::vector<std::size_t> posted;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        auto reply = collector.take(attributes[i]);
+        if (!reply.received()) {
+            result[i] = std::move(reply);
+            continue;
+        }
+        // ICCCM 4.1.4: Iconic -> Normal by mapping the window, which does not take the focus. A
+        // window that is still mapped inside a hidden frame (as a window manager that replaced
+        // another one adopts iconic windows) makes no map request: asking the window manager to
+        // drop its hidden state restores it without taking the focus either (openbox does; the
+        // caller activates the window when nothing happens).
+        if (reply.as<xcb_get_window_attributes_reply_t>()->map_state == XCB_MAP_STATE_UNMAPPED) {
+            cookies.push_back(xcb_map_window_checked(c, windows[i]));
+        } else {
+            cookies.push_back(connection_->postRootMessage(
+                windows[i], atoms.netWmState,
+                {stateRemove, atoms.netWmStateHidden, 0, sourcePager, 0}));
+        }
+        posted.push_back(i);
+    }
+    auto checks = checkRequests(c, cookies, deadlineIn(operationDeadline));
+    for (std::size_t k = 0; k < posted.size(); ++k) {
+        result[posted[k]] = std::move(checks[k]);
+    }
+    return result;
 }
 
-RawReply X11AccessibilityClient::requestActivation(xcb_window_t window) {
+xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window) {
     // EWMH _NET_ACTIVE_WINDOW: the window manager raises and focuses the window, and restores it
     // when it is minimised.
-    return connection_->sendRootMessage(window, connection_->atoms().netActiveWindow,
-                                        {sourcePager, XCB_CURRENT_TIME, 0, 0, 0},
-                                        deadlineIn(operationDeadline));
+    return connection_->postRootMessage(window, connection_->atoms().netActiveWindow,
+                                        {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
 AXError X11AccessibilityClient::leaveFullScreen(WindowElement element) {
-    const auto facts = readWindow(element.window, operationDeadline);
-    if (!facts) {
-        return checkWindow(element.window).value_or(AXError::cannotComplete);
+    const auto facts = readWindows({element.window}, true).front();
+    if (facts.invalid || facts.late) {
+        return readFailure(facts);
     }
-    if (facts->fullScreen == false) {
+    if (facts.fullScreen == false) {
         return AXError::success;
     }
     const auto& atoms = connection_->atoms();
@@ -250,10 +424,9 @@ AXError X11AccessibilityClient::leaveFullScreen(WindowElement element) {
     if (!sent.received()) {
         return codeFor(sent);
     }
-    if (!settle(element.window, [](const WindowFacts& f) { return f.fullScreen == false; })) {
-        return checkWindow(element.window).value_or(AXError::cannotComplete);
-    }
-    return AXError::success;
+    return settleGroup({element.window},
+                       [](std::size_t, const WindowFacts& f) { return f.fullScreen == false; })
+        .front();
 }
 
 }  // namespace vormelo::x11

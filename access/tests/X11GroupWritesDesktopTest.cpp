@@ -1,0 +1,430 @@
+// Group writes of window access (minimise, restore and move many windows at once) against real
+// windows on a private Xvfb + openbox, including windows that vanish while a group waits and a
+// window manager or server that stops answering. This binary stops and continues openbox, so it
+// has its desktop to itself.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <set>
+
+#include "access/x11/X11AccessibilityClient.h"
+#include "testing/DesktopEnvironment.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT()
+
+namespace vormelo::x11 {
+namespace {
+
+using desktop::OuterFrame;
+using desktop::TestClient;
+using desktop::waitUntil;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t normalState = 1;
+constexpr std::uint32_t iconicState = 3;
+
+std::string idText(xcb_window_t window) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", window);
+    return text;
+}
+
+std::vector<WindowElement> elementsOf(const std::vector<xcb_window_t>& windows) {
+    std::vector<WindowElement> elements;
+    for (const auto window : windows) {
+        elements.push_back(WindowElement{window});
+    }
+    return elements;
+}
+
+// Keeps openbox stopped (SIGSTOP) for its lifetime: the server answers, the window manager does
+// not act. Continues it on every way out of the test.
+class StoppedWindowManager {
+public:
+    explicit StoppedWindowManager(pid_t pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
+    ~StoppedWindowManager() { resume(); }
+    StoppedWindowManager(const StoppedWindowManager&) = delete;
+    StoppedWindowManager& operator=(const StoppedWindowManager&) = delete;
+    bool stopped() const { return stopped_; }
+    void resume() {
+        if (stopped_) {
+            ::kill(pid_, SIGCONT);
+            stopped_ = false;
+        }
+    }
+
+private:
+    pid_t pid_;
+    bool stopped_ = false;
+};
+
+// Sees the client messages sent to the root window (as a pager does, through SubstructureNotify):
+// tells when a group's requests have gone out, even while the window manager is stopped.
+class RootMessageWatcher {
+public:
+    explicit RootMessageWatcher(const desktop::DesktopSession& session) {
+        connection_ = xcb_connect(session.display().c_str(), nullptr);
+        if (xcb_connection_has_error(connection_)) {
+            return;
+        }
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        auto* error = xcb_request_check(
+            connection_, xcb_change_window_attributes_checked(connection_, session.root(),
+                                                              XCB_CW_EVENT_MASK, &mask));
+        ready_ = error == nullptr;
+        free(error);
+    }
+    ~RootMessageWatcher() { xcb_disconnect(connection_); }
+    RootMessageWatcher(const RootMessageWatcher&) = delete;
+    RootMessageWatcher& operator=(const RootMessageWatcher&) = delete;
+    bool ready() const { return ready_; }
+
+    // Waits until a message of `type` has been seen for every window of `windows`.
+    bool waitForMessages(xcb_atom_t type, const std::vector<xcb_window_t>& windows) {
+        return waitUntil([&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                    if (message->type == type) {
+                        seen_.insert(message->window);
+                    }
+                }
+                free(event);
+            }
+            return std::all_of(windows.begin(), windows.end(),
+                               [&](xcb_window_t w) { return seen_.contains(w); });
+        });
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    bool ready_ = false;
+    std::set<xcb_window_t> seen_;
+};
+
+class X11GroupWritesTest : public desktop::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        client_ = std::make_unique<X11AccessibilityClient>();
+        ASSERT_TRUE(client_->isTrusted()) << "openbox should announce EWMH";
+    }
+    void TearDown() override {
+        clients_.clear();
+        xterms_.clear();
+        if (!IsSkipped()) {
+            EXPECT_TRUE(waitUntil([&] { return desktop().clientList().empty(); }));
+        }
+    }
+
+    X11AccessibilityClient& client() { return *client_; }
+
+    // Stops openbox once it has handled everything sent to it so far (it answers EWMH
+    // _NET_REQUEST_FRAME_EXTENTS for a fresh window of ours), so that it is not caught holding
+    // a server grab, which would stop the server for everyone.
+    std::unique_ptr<StoppedWindowManager> stopWindowManager() {
+        xcb_connection_t* c = desktop().connection();
+        const xcb_window_t probe = xcb_generate_id(c);
+        auto* error = xcb_request_check(
+            c, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, probe, desktop().root(), 0, 0, 10,
+                                         10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                         0, nullptr));
+        if (error != nullptr) {
+            free(error);
+            ADD_FAILURE() << "cannot create the probe window";
+            return nullptr;
+        }
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = probe;
+        event.type = desktop().atom("_NET_REQUEST_FRAME_EXTENTS");
+        error = xcb_request_check(c, xcb_send_event_checked(c, 0, desktop().root(),
+                                                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                            reinterpret_cast<const char*>(&event)));
+        free(error);
+        const bool answered = waitUntil(
+            [&] { return desktop().property32(probe, "_NET_FRAME_EXTENTS").has_value(); });
+        free(xcb_request_check(c, xcb_destroy_window_checked(c, probe)));
+        if (!answered) {
+            ADD_FAILURE() << "openbox did not answer _NET_REQUEST_FRAME_EXTENTS";
+            return nullptr;
+        }
+        auto stopped = std::make_unique<StoppedWindowManager>(desktop().windowManagerPid());
+        if (!stopped->stopped()) {
+            ADD_FAILURE() << "cannot stop openbox";
+            return nullptr;
+        }
+        return stopped;
+    }
+
+    // `count` windows of one test client, once the window manager manages them.
+    std::vector<xcb_window_t> openWindows(int count) {
+        auto started = TestClient::start({"--count", std::to_string(count), "--size", "300x200"});
+        if (!started) {
+            ADD_FAILURE() << "vormelo-testclient did not start";
+            return {};
+        }
+        clients_.push_back(std::move(*started));
+        std::vector<xcb_window_t> windows;
+        for (int i = 0; i < count; ++i) {
+            const auto window = clients_.back().nextManagedWindow(desktop());
+            if (!window) {
+                ADD_FAILURE() << "window " << i << " was not managed";
+                return {};
+            }
+            windows.push_back(*window);
+        }
+        return windows;
+    }
+    TestClient& lastClient() { return clients_.back(); }
+
+    std::optional<xcb_window_t> openXterm(const std::string& geometry) {
+        const auto before = desktop().clientList();
+        auto xterm = desktop().spawn({"xterm", "-geometry", geometry});
+        if (!xterm) {
+            return std::nullopt;
+        }
+        xterms_.push_back(std::move(*xterm));
+        return desktop().waitForNewClient(before);
+    }
+
+    std::uint32_t wmState(xcb_window_t window) {
+        const auto state = desktop().property32(window, "WM_STATE");
+        return state && !state->empty() ? state->front() : 0;
+    }
+    bool allInState(const std::vector<xcb_window_t>& windows, std::uint32_t state) {
+        return std::all_of(windows.begin(), windows.end(),
+                           [&](xcb_window_t w) { return wmState(w) == state; });
+    }
+    // The server still knows the window (read through the session's own connection).
+    bool exists(xcb_window_t window) {
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_get_geometry_reply(
+            desktop().connection(), xcb_get_geometry(desktop().connection(), window), &error);
+        const bool found = reply != nullptr;
+        free(reply);
+        free(error);
+        return found;
+    }
+
+    std::unique_ptr<X11AccessibilityClient> client_;
+    std::deque<TestClient> clients_;
+    std::deque<desktop::ChildProcess> xterms_;
+};
+
+TEST_F(X11GroupWritesTest, GroupsOfRealWindowsAllTakeEffect) {
+    auto windows = openWindows(4);
+    ASSERT_EQ(windows.size(), 4u);
+    const auto xterm = openXterm("80x24+40+40");
+    ASSERT_TRUE(xterm);
+    windows.push_back(*xterm);
+    const auto elements = elementsOf(windows);
+
+    EXPECT_EQ(client().setMinimizedGroup(elements, true),
+              std::vector<AXError>(windows.size(), AXError::success));
+    // The group waited for the window manager: every window reads minimised at once.
+    for (const auto& state : client().windowStates(elements)) {
+        EXPECT_EQ(state, (WindowState{true, false}));
+    }
+    EXPECT_TRUE(waitUntil([&] { return allInState(windows, iconicState); }));
+
+    EXPECT_EQ(client().setMinimizedGroup(elements, false),
+              std::vector<AXError>(windows.size(), AXError::success));
+    for (const auto& state : client().windowStates(elements)) {
+        EXPECT_EQ(state, (WindowState{false, false}));
+    }
+    EXPECT_TRUE(waitUntil([&] { return allInState(windows, normalState); }));
+
+    std::vector<FramePlacement> placements;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto offset = static_cast<double>(i) * 150;
+        placements.push_back({elements[i], Rect{20 + offset, 60 + offset, 640, 400}});
+    }
+    EXPECT_EQ(client().moveGroup(placements),
+              std::vector<AXError>(windows.size(), AXError::success));
+    const auto frames = client().frames(elements);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto outer = desktop().outerFrame(windows[i]);
+        ASSERT_TRUE(outer && frames[i]);
+        EXPECT_EQ(outer->x, std::lround(placements[i].frame.x)) << i;
+        EXPECT_EQ(outer->y, std::lround(placements[i].frame.y)) << i;
+        // xterm keeps to its character cell: at most one cell smaller.
+        const int slack = windows[i] == *xterm ? 20 : 0;
+        EXPECT_LE(outer->width, 640) << i;
+        EXPECT_GE(outer->width, 640 - slack) << i;
+        EXPECT_LE(outer->height, 400) << i;
+        EXPECT_GE(outer->height, 400 - slack) << i;
+        EXPECT_EQ(frames[i]->x, outer->x) << "read back as the window manager placed it";
+        EXPECT_EQ(frames[i]->width, outer->width);
+    }
+    // Already where they were asked to be: nothing to wait for, still success.
+    EXPECT_EQ(client().setMinimizedGroup(elements, false),
+              std::vector<AXError>(windows.size(), AXError::success));
+    EXPECT_TRUE(client().setMinimizedGroup({}, true).empty());
+    EXPECT_TRUE(client().moveGroup({}).empty());
+}
+
+TEST_F(X11GroupWritesTest, WindowDestroyedWhileTheGroupWaitsGivesItsCodeAndTheOthersSucceed) {
+    enum class Kind { minimize, restore, move };
+    const Kind kinds[] = {Kind::minimize, Kind::restore, Kind::move};
+    const Rect target{100, 100, 500, 350};
+    for (const auto kind : kinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const auto windows = openWindows(3);
+        ASSERT_EQ(windows.size(), 3u);
+        const auto elements = elementsOf(windows);
+        if (kind == Kind::restore) {
+            ASSERT_EQ(client().setMinimizedGroup(elements, true),
+                      std::vector<AXError>(3, AXError::success));
+        }
+        RootMessageWatcher watcher(desktop());
+        ASSERT_TRUE(watcher.ready());
+        const auto messageType =
+            desktop().atom(kind == Kind::minimize ? "WM_CHANGE_STATE" : "_NET_MOVERESIZE_WINDOW");
+        // With the window manager stopped the group cannot finish before the window is gone;
+        // the long deadline only keeps a slow machine from ending the wait first.
+        client().setSettleDeadline(30s);
+        auto stopped = stopWindowManager();
+        ASSERT_TRUE(stopped);
+        auto group = std::async(std::launch::async, [&] {
+            if (kind == Kind::move) {
+                std::vector<FramePlacement> placements;
+                for (const auto element : elements) {
+                    placements.push_back({element, target});
+                }
+                return client().moveGroup(placements);
+            }
+            return client().setMinimizedGroup(elements, kind == Kind::minimize);
+        });
+        // Minimise and move are client messages, seen as they go out; a restore maps the
+        // windows, which only the window manager sees, so that case may also lose the window
+        // before its requests are sent (the code is the same either way).
+        if (kind != Kind::restore) {
+            ASSERT_TRUE(watcher.waitForMessages(messageType, windows));
+        }
+        ASSERT_TRUE(lastClient().command("destroy " + idText(windows[1])));
+        ASSERT_TRUE(waitUntil([&] { return !exists(windows[1]); }));
+        stopped->resume();
+
+        const auto errors = group.get();
+        client().setSettleDeadline(X11AccessibilityClient::settleDeadline);
+        EXPECT_EQ(errors, (std::vector<AXError>{AXError::success, AXError::invalidUIElement,
+                                                AXError::success}));
+        for (const auto window : {windows[0], windows[2]}) {
+            if (kind == Kind::move) {
+                EXPECT_EQ(desktop().outerFrame(window), (OuterFrame{100, 100, 500, 350}));
+            } else {
+                EXPECT_EQ(wmState(window), kind == Kind::minimize ? iconicState : normalState);
+            }
+        }
+        lastClient().kill();
+        clients_.clear();
+        ASSERT_TRUE(waitUntil([&] { return desktop().clientList().empty(); }));
+    }
+}
+
+TEST_F(X11GroupWritesTest, StalledWindowManagerEndsTheGroupAtItsDeadline) {
+    const auto windows = openWindows(3);
+    ASSERT_EQ(windows.size(), 3u);
+    const auto elements = elementsOf(windows);
+    std::vector<AXError> minimized, restored, moved;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const auto stopped = stopWindowManager();
+        ASSERT_TRUE(stopped);
+        minimized = client().setMinimizedGroup(elements, true);
+    }
+    // Once it acts again, so do the groups.
+    ASSERT_TRUE(waitUntil([&] { return allInState(windows, iconicState); }));
+    {
+        const auto stopped = stopWindowManager();
+        ASSERT_TRUE(stopped);
+        restored = client().setMinimizedGroup(elements, false);
+        // The server takes the moves; whether the window manager carries them out is not
+        // waited for beyond the deadline (as for one window).
+        std::vector<FramePlacement> placements;
+        for (const auto element : elements) {
+            placements.push_back({element, Rect{10, 40, 400, 300}});
+        }
+        moved = client().moveGroup(placements);
+    }
+    const auto spent = std::chrono::steady_clock::now() - start;
+    const std::vector<AXError> late(3, AXError::cannotComplete);
+    EXPECT_EQ(minimized, late);
+    EXPECT_EQ(restored, late);
+    EXPECT_EQ(moved, std::vector<AXError>(3, AXError::success));
+    // Not a speed check: every wait is bounded by the group's deadline, and this only catches a
+    // group that waits per window or for ever.
+    EXPECT_LT(spent, 10s);
+    ASSERT_TRUE(waitUntil([&] { return allInState(windows, normalState); }));
+}
+
+TEST_F(X11GroupWritesTest, StalledServerEndsTheGroupWithLateCodes) {
+    const auto windows = openWindows(3);
+    ASSERT_EQ(windows.size(), 3u);
+    const auto elements = elementsOf(windows);
+    // Another client grabs the server: nothing of ours is answered until it lets go.
+    auto* other = xcb_connect(desktop().display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    xcb_grab_server(other);
+    free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto minimized = client().setMinimizedGroup(elements, true);
+    std::vector<FramePlacement> placements;
+    for (const auto element : elements) {
+        placements.push_back({element, Rect{10, 40, 400, 300}});
+    }
+    const auto moved = client().moveGroup(placements);
+    const auto states = client().windowStates(elements);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    xcb_ungrab_server(other);
+    xcb_flush(other);
+    xcb_disconnect(other);
+
+    const std::vector<AXError> late(3, AXError::cannotComplete);
+    EXPECT_EQ(minimized, late);
+    EXPECT_EQ(moved, late);
+    EXPECT_EQ(states, std::vector<WindowState>(3));
+    // Not a speed check (see above): a hang or a wait per window would exceed it.
+    EXPECT_LT(spent, 10s);
+    // Once the server answers again, so do the groups: late replies were discarded.
+    EXPECT_EQ(client().setMinimizedGroup(elements, true),
+              std::vector<AXError>(3, AXError::success));
+}
+
+TEST_F(X11GroupWritesTest, BadTargetsAndGoneWindowsGetTheirCodesBesideGoodOnes) {
+    const auto windows = openWindows(2);
+    ASSERT_EQ(windows.size(), 2u);
+    const WindowElement gone{0x7ffff0};
+    const auto nan = std::nan("");
+    const std::vector<FramePlacement> placements = {
+        {WindowElement{windows[0]}, Rect{nan, 0, 300, 300}},
+        {gone, Rect{0, 40, 300, 300}},
+        {WindowElement{windows[1]}, Rect{300, 40, 300, 300}},
+        {WindowElement{windows[0]}, Rect{0, 40, 0, 300}},
+    };
+    EXPECT_EQ(client().moveGroup(placements),
+              (std::vector<AXError>{AXError::illegalArgument, AXError::invalidUIElement,
+                                    AXError::success, AXError::illegalArgument}));
+    EXPECT_EQ(desktop().outerFrame(windows[1]), (OuterFrame{300, 40, 300, 300}));
+    EXPECT_EQ(client().setMinimizedGroup({gone, WindowElement{windows[0]}}, true),
+              (std::vector<AXError>{AXError::invalidUIElement, AXError::success}));
+    EXPECT_EQ(client().windowStates({gone, WindowElement{windows[0]}}),
+              (std::vector<WindowState>{{}, {true, false}}));
+    EXPECT_EQ(client().frames({gone}), std::vector<std::optional<Rect>>{std::nullopt});
+}
+
+}  // namespace
+}  // namespace vormelo::x11
