@@ -188,8 +188,10 @@ void WindowManager::windowDeminimized(WindowElement element) {
     const auto id = windowID(element);
     const ManagedWindow* window = id ? findWindow(*id) : nullptr;
     if (window != nullptr) {
-        // A window we hid that belongs on screen is back: it needs its place.
-        if (window->isMinimizedByManager && window->projectID == state_.activeProjectID)
+        // A window we hid that belongs on screen is back: it needs its place, unless the
+        // running batch restores it and so places it itself (its own restores come back here).
+        if (window->isMinimizedByManager && window->projectID == state_.activeProjectID &&
+            !restoresInFlight_.contains(*id))
             pendingArrangement_ = true;
         auto windows = windows_;
         for (auto& w : windows) {

@@ -218,6 +218,9 @@ private:
     std::optional<MainThreadScheduler::TaskID> timer_;
     bool scanning_ = false;
     bool pendingArrangement_ = false;
+    // The windows the running arrangement batch restores. A de-minimise of one of them is the
+    // batch's own restore (or comes to the same), and the batch places it anyway.
+    std::set<Identifier> restoresInFlight_;
     bool activationRequested_ = false;
     std::shared_ptr<Activation> pendingActivation_;
     std::optional<SpaceTransition> pendingSpaceTransition_;

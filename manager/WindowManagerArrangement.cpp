@@ -38,6 +38,10 @@ void WindowManager::run(ArrangementPlan plan) {
         return;
     }
     setBusy(true);
+    for (const auto& action : plan.actions) {
+        if (action.kind == WindowAction::Kind::restore)
+            restoresInFlight_.insert(action.windowID);
+    }
     env_.queue.async([&client = env_.client, &mainThread = env_.mainThread, clock = env_.batchClock,
                       alive = std::weak_ptr<bool>(alive_), handles = handles_,
                       ownership = ownership_, plan = std::move(plan), this] {
@@ -50,6 +54,7 @@ void WindowManager::run(ArrangementPlan plan) {
 }
 
 void WindowManager::finishBatch(const BatchResult& result) {
+    restoresInFlight_.clear();
     auto windows = windows_;
     for (const auto& exit : result.exits) {
         for (auto& window : windows) {

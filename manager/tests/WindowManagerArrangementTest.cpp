@@ -70,6 +70,63 @@ TEST_F(ArrangementTest, FocusKeepsOnlyTheFirstWindowPerDisplay) {
     EXPECT_TRUE(fake.window(a)->minimized);
 }
 
+TEST_F(ArrangementTest, OwnRestoresReportedBackDoNotArrangeAgain) {
+    const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    // The system reports every restore as soon as the window is back, before the batch that
+    // restored it reports back itself.
+    auto env = environment();
+    bool reported = false;
+    env.batchClock.now = [&, now = env.batchClock.now] {
+        if (!reported && fake.window(a) && !fake.window(a)->minimized) {
+            reported = true;
+            emit events.windowDeminimized(a);
+        }
+        return now();
+    };
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    manager = std::make_unique<WindowManager>(env, settingsPath);
+    auto& m = *manager;
+    m.start();
+    settle();
+    m.switchProject(m.state().projects[2].id, false);
+    settle();
+    ASSERT_TRUE(managed(a)->isMinimizedByManager);
+
+    fake.clearWrites();
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(fake.window(a)->minimized);
+    EXPECT_TRUE(fake.window(shell)->minimized);
+    EXPECT_EQ(writesOf(FakeOperation::move).size(), 1u) << "one arrangement, not a second";
+    EXPECT_FALSE(managed(a)->isMinimizedByManager);
+    EXPECT_FALSE(m.isBusy());
+}
+
+TEST_F(ArrangementTest, UsersRestoreDuringABatchThatDoesNotRestoreTheWindowIsArranged) {
+    const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto b = fake.addWindow({.pid = editorPID, .title = "b"});
+    auto& m = startWithRules(WindowLayout::focus);
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    ASSERT_TRUE(managed(b)->isMinimizedByManager);
+
+    m.setMainRatio(0.5);  // a batch that places `a` and leaves `b` hidden
+    ASSERT_TRUE(m.isBusy());
+    fake.updateWindow(b, [](FakeWindow& w) { w.minimized = false; });
+    emit events.windowDeminimized(b);
+    mainThread.runAll();
+    EXPECT_TRUE(m.hasPendingArrangement());
+    settle();
+    EXPECT_TRUE(fake.window(b)->minimized) << "the focus layout hides it again";
+    EXPECT_TRUE(managed(b)->isMinimizedByManager);
+    EXPECT_FALSE(fake.window(a)->minimized);
+}
+
 TEST_F(ArrangementTest, KeepMyLayoutPutsOriginalFramesBackInsideTheWorkArea) {
     const auto inside =
         fake.addWindow({.pid = editorPID, .title = "a", .frame = {50, 60, 800, 600}});
