@@ -16,6 +16,36 @@ QFont systemFont(int pixelSize, QFont::Weight weight) {
     return font;
 }
 
+void applyDarkPalette(QWidget* widget) {
+    QPalette palette = widget->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, QColor(36, 36, 40));
+        palette.setColor(group, QPalette::Base, QColor(28, 28, 31));
+        palette.setColor(group, QPalette::AlternateBase, QColor(40, 40, 44));
+        palette.setColor(group, QPalette::Button, QColor(52, 52, 57));
+        palette.setColor(group, QPalette::Light, QColor(78, 78, 84));
+        palette.setColor(group, QPalette::Midlight, QColor(64, 64, 70));
+        palette.setColor(group, QPalette::Mid, QColor(44, 44, 48));
+        palette.setColor(group, QPalette::Dark, QColor(22, 22, 24));
+        palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
+        palette.setColor(group, QPalette::WindowText, primaryText());
+        palette.setColor(group, QPalette::Text, primaryText());
+        palette.setColor(group, QPalette::ButtonText, primaryText());
+        palette.setColor(group, QPalette::BrightText, white(1));
+        palette.setColor(group, QPalette::PlaceholderText, secondaryText());
+        palette.setColor(group, QPalette::ToolTipBase, QColor(44, 44, 48));
+        palette.setColor(group, QPalette::ToolTipText, primaryText());
+        palette.setColor(group, QPalette::Highlight, QColor(10, 132, 255));
+        palette.setColor(group, QPalette::HighlightedText, white(1));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, white(0.3));
+    palette.setColor(QPalette::Disabled, QPalette::Text, white(0.3));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, white(0.3));
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(44, 44, 48));
+    palette.setColor(QPalette::Disabled, QPalette::Window, QColor(36, 36, 40));
+    widget->setPalette(palette);
+}
+
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {

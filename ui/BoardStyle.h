@@ -23,6 +23,9 @@ inline QFont captionFont() {
     return systemFont(10);
 }
 
+// The dark look for `widget` and its children: light texts, dark controls and scroll bars.
+void applyDarkPalette(QWidget* widget);
+
 // Text (and button text) of `widget` and its children in `colour`.
 void setTextColour(QWidget* widget, const QColor& colour);
 

@@ -19,8 +19,9 @@ ColumnRegion::ColumnRegion(QWidget* parent) : QScrollArea(parent), row_(new QWid
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     viewport()->setAutoFillBackground(false);
     row_->setObjectName(QStringLiteral("columnRow"));
-    row_->setAutoFillBackground(false);
     setWidget(row_);
+    // setWidget() turns the background on; the board shows through.
+    row_->setAutoFillBackground(false);
 }
 
 void ColumnRegion::setColumns(std::vector<QWidget*> columns) {

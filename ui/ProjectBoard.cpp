@@ -45,7 +45,7 @@ ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setFont(ui::systemFont(12));
-    ui::setTextColour(this, ui::primaryText());
+    ui::applyDarkPalette(this);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, padding, padding, padding);
@@ -60,7 +60,6 @@ ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
     content_->setWidgetResizable(true);
     content_->viewport()->setAutoFillBackground(false);
     contentStack_ = new QWidget;
-    contentStack_->setAutoFillBackground(false);
     auto* contentLayout = new QVBoxLayout(contentStack_);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(spacing);
@@ -74,6 +73,8 @@ ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
         [this] { manager_.switchProject(std::nullopt, false); }, contentStack_);
     contentLayout->addWidget(strip_);
     content_->setWidget(contentStack_);
+    // setWidget() turns the background on; the board's own shape shows through.
+    contentStack_->setAutoFillBackground(false);
     stack->addWidget(content_, 1);
 
     auto* divider = new QWidget(this);
@@ -183,6 +184,7 @@ void ProjectBoard::rebuildPermissionCard() {
     permissionCard_->setObjectName(QStringLiteral("permissionCard"));
     auto* layout = static_cast<QVBoxLayout*>(contentStack_->layout());
     layout->insertWidget(0, permissionCard_);
+    permissionCard_->show();
 }
 
 void ProjectBoard::rebuildColumns() {

@@ -25,7 +25,6 @@ UnassignedStrip::UnassignedStrip(std::function<void()> toggle, std::function<voi
       rowsHolder_(new QWidget) {
     setObjectName(QStringLiteral("unassignedStrip"));
     setFont(captionFont());
-    setTextColour(this, secondaryText());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +63,9 @@ UnassignedStrip::UnassignedStrip(std::function<void()> toggle, std::function<voi
     rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rowsArea_->setWidgetResizable(false);
     rowsArea_->viewport()->setAutoFillBackground(false);
-    rowsHolder_->setAutoFillBackground(false);
     rowsArea_->setWidget(rowsHolder_);
+    // setWidget() turns the background on; the board shows through.
+    rowsHolder_->setAutoFillBackground(false);
     column->addWidget(rowsArea_);
 }
 

@@ -248,6 +248,13 @@ TEST_F(ProjectBoardTest, ThePermissionCardComesAboveTheColumnsAndGoesWhenAccessW
     EXPECT_EQ(board->permissionCard(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return board->findChildren<PermissionCard*>().empty(); }));
     EXPECT_EQ(status().summary()->text(), "4 windows · Ready");
+
+    // Losing access while the board is on screen shows the card at once.
+    fake.setTrusted(false);
+    manager->refreshWindows();
+    settle();
+    ASSERT_NE(board->permissionCard(), nullptr);
+    EXPECT_TRUE(board->permissionCard()->isVisible());
 }
 
 TEST_F(ProjectBoardTest, TheRemoveConfirmationNamesTheProjectAndOnlyRemoveDeletesIt) {
