@@ -29,6 +29,7 @@
 #include "manager/QtMainThread.h"
 #include "manager/ThreadTaskQueue.h"
 #include "manager/WindowManager.h"
+#include "ui/WindowAccessHelp.h"
 
 using namespace vormelo;
 
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
             }
             return std::move(monitor).value();
         },
-        .showWindowAccessHelp = nullptr,
+        .showWindowAccessHelp = [](QWidget* parent) { showWindowAccessHelp(parent); },
         // exit, not quit: quit asks every window to close, and the board and the settings
         // window refuse (they only hide).
         .terminate = [] { QCoreApplication::exit(0); },

@@ -431,6 +431,30 @@ TEST_F(AppDelegateTest, AClickElsewhereWithAMenuOpenWaitsForTheMenuToClose) {
     EXPECT_TRUE(logged("Vormelo UI menu outside dismissal"));
 }
 
+TEST_F(AppDelegateTest, AClickOutsideTheOpenStatusMenuClosesItAndThenTheBoard) {
+    launch();
+    tray.tray->onClick(StatusClick::right);
+    QPointer<QMenu> menu = delegate->statusMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_EQ(delegate->trackingMenuCount(), 1u);
+
+    // A press inside the menu is the menu's own: the board stays, nothing is pending.
+    QTest::mousePress(menu->windowHandle(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(delegate->dismissAfterMenuTracking());
+    EXPECT_TRUE(menu->isVisible());
+
+    // The open menu holds the pointer, so a press elsewhere is delivered to it; it closes the
+    // menu, and the board goes with it.
+    const QPoint elsewhere = menu->mapFromGlobal(QPoint(5, 595));
+    QTest::mousePress(menu->windowHandle(), Qt::LeftButton, {}, elsewhere);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull() || !menu->isVisible(); }));
+    animator->finish();
+    EXPECT_FALSE(board().isVisible());
+    EXPECT_TRUE(logged("Vormelo UI menu outside dismissal"));
+    EXPECT_EQ(delegate->trackingMenuCount(), 0u);
+}
+
 TEST_F(AppDelegateTest, AMenuClosingWithoutAnOutsideClickLeavesTheBoard) {
     launch();
     auto* menu = new QMenu;
