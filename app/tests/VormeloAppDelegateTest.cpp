@@ -211,6 +211,20 @@ TEST_F(AppDelegateTest, LaunchShowsTheTrayIconStartsTheManagerAndShowsTheBoard) 
     EXPECT_TRUE(logged("Vormelo UI board shown visible=1 size=720x480"));
 }
 
+TEST_F(AppDelegateTest, TheBoardIsTranslucentWithACompositorAndMaskedWithoutOne) {
+    for (const bool withCompositor : {false, true}) {
+        SCOPED_TRACE(withCompositor);
+        compositing = withCompositor;
+        delegate.reset();
+        launch();
+        EXPECT_EQ(board().testAttribute(Qt::WA_TranslucentBackground), withCompositor);
+        EXPECT_EQ(board().mask().isEmpty(), withCompositor);
+        if (!withCompositor) {
+            EXPECT_FALSE(board().mask().contains(QPoint(0, 0))) << "the corner is cut off";
+        }
+    }
+}
+
 TEST_F(AppDelegateTest, TheBoardIsMadeOnceAndFollowsTheMouseToTheSecondScreen) {
     launch();
     board().orderOut();
