@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPalette>
 
 #include "ui/UiColours.h"
@@ -13,15 +14,36 @@ namespace {
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    palette.setColor(QPalette::Text, colour);
+    QColor dimmed = colour;
+    dimmed.setAlphaF(colour.alphaF() * 0.45f);
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+        // A disabled control must look disabled.
+        palette.setColor(QPalette::Disabled, role, dimmed);
+    }
     widget->setPalette(palette);
 }
 
 QColor linkColour() {
     return QColor(10, 132, 255);
 }
+
+// The rounded background of a section's rows. Painted rather than styled: a style sheet would
+// give the controls inside the application's palette instead of the form's dark one.
+class GroupFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ui::white(0.06));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
 
 }  // namespace
 
@@ -49,11 +71,7 @@ Section section(const QString& header, const QString& objectName) {
         title->setContentsMargins(8, 0, 0, 0);
         layout->addWidget(title);
     }
-    auto* group = new QFrame;
-    group->setProperty("settingsGroup", true);
-    group->setStyleSheet(QStringLiteral(
-        "QFrame[settingsGroup=\"true\"] { background: rgba(255, 255, 255, 15); border-radius: 8px; "
-        "}"));
+    auto* group = new GroupFrame;
     auto* rows = new QVBoxLayout(group);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(8);
@@ -127,7 +145,8 @@ QPushButton* link(const QString& text, const std::optional<QUrl>& url, const QSt
     auto* b = button(text, objectName);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"));
+    // At its natural size, at the leading edge of the section.
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setTextColour(b, url ? linkColour() : ui::secondaryText());
     b->setEnabled(url.has_value());
     if (url) {

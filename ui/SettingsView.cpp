@@ -70,6 +70,10 @@ SettingsView::SettingsView(WindowManager& manager, TrackpadGestureController& ge
     dark.setColor(QPalette::Button, QColor(58, 58, 60));
     dark.setColor(QPalette::Base, QColor(44, 44, 46));
     dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, ui::white(0.35));
+    dark.setColor(QPalette::Disabled, QPalette::Button, QColor(44, 44, 46));
+    dark.setColor(QPalette::Disabled, QPalette::Highlight, ui::white(0.3));
     setPalette(dark);
 
     auto* layout = new QVBoxLayout(this);
