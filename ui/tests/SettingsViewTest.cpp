@@ -614,6 +614,24 @@ TEST_F(SettingsViewTest, DraggedSliderWritesEveryStepAndShowsTheStoredValueAfter
     EXPECT_EQ(label("swipeDistanceValue"), "Medium");
 }
 
+TEST_F(SettingsViewTest, KeyboardStepsKeepTheFocusOnTheRebuiltSlider) {
+    startManager();
+    open();
+    view->activateWindow();
+    if (!QTest::qWaitForWindowActive(view.get(), 5000))
+        GTEST_SKIP() << "the platform plugin gives the form no active window";
+    find<QSlider>("gapSlider")->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), find<QSlider>("gapSlider"));
+    for (double expected : {11.0, 12.0}) {
+        QWidget* before = content();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        settle();
+        ASSERT_NE(content(), before);
+        EXPECT_EQ(manager->state().settings.gap, expected);
+        EXPECT_EQ(QApplication::focusWidget(), find<QSlider>("gapSlider"));
+    }
+}
+
 TEST_F(SettingsViewTest, RebuildKeepsTheScrollPosition) {
     writeRules();
     startManager();
