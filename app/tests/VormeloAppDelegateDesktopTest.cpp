@@ -1,0 +1,183 @@
+// The shell on a real X server with openbox: the board panel, Qt's xcb platform and the XInput 2
+// click monitor together. The window manager runs on the fake window system; what is tested is
+// the road from a real click to the board.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWindow>
+#include <memory>
+
+#include "access/DesktopSpaceTransition.h"
+#include "app/VormeloAppDelegate.h"
+#include "app/update/UpdateController.h"
+#include "app/x11/X11ClickMonitor.h"
+#include "gestures/TrackpadGestureController.h"
+#include "gestures/fake/FakeGestureInput.h"
+#include "manager/tests/ManagerFixture.h"
+#include "testing/DesktopEnvironment.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT()
+
+// Qt's X11 platform opens libdbus, which keeps process-wide data until dbus_shutdown(); Qt never
+// calls that, so the leak checker would blame the test for libdbus's own buffer.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace vormelo {
+namespace {
+
+using desktop::DesktopEnvironment;
+using desktop::waitUntil;
+
+// The Qt application of the binary, on the private display. Registered after the desktop, so it
+// is made after the desktop starts and goes before the desktop ends.
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (DesktopEnvironment::session() == nullptr)
+            return;
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "ShellDesktop";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+class NoAnchor : public SpaceAnchor {
+public:
+    void moveTo(Point) override {}
+    void orderFront() override {}
+    void orderOut() override {}
+    AXError activateApplication() override { return AXError::success; }
+    bool isOnActiveSpace() override { return false; }
+};
+
+class BoardDesktopTest : public testing::ManagerTest {
+protected:
+    void SetUp() override {
+        if (DesktopEnvironment::session() == nullptr) {
+            if (std::getenv("VORMELO_REQUIRE_DESKTOP") != nullptr)
+                FAIL() << "no private X desktop: " << DesktopEnvironment::failure();
+            GTEST_SKIP() << "no private X desktop: " << DesktopEnvironment::failure();
+        }
+        ManagerTest::SetUp();
+        updates.log = [](const QString&) {};
+    }
+    void TearDown() override {
+        delegate.reset();
+        ManagerTest::TearDown();
+    }
+    desktop::DesktopSession& session() { return *DesktopEnvironment::session(); }
+
+    template <typename Condition>
+    bool waitWithEvents(Condition&& condition) {
+        return waitUntil([&] {
+            QApplication::processEvents();
+            return condition();
+        });
+    }
+
+    void launch() {
+        make();
+        delegate = std::make_unique<VormeloAppDelegate>(AppDelegateEnvironment{
+            .manager = *manager,
+            .updates = updates,
+            .gestures = gestures,
+            .desktopTransition = transition,
+            .screens = screens,
+            .makeTray = nullptr,
+            .makeBoardContent = [this](QWidget* parent) -> QWidget* {
+                auto* button = new QPushButton(QStringLiteral("inside"), parent);
+                QObject::connect(button, &QPushButton::pressed, [this] { ++boardPresses; });
+                return button;
+            },
+            .makeSettingsContent = nullptr,
+            .log = [this](const std::string& line) { logLines.push_back(line); },
+            .panelEnvironment =
+                [] {
+                    return PanelEnvironment{nullptr, [] { return true; }};
+                },
+            .compositing = [] { return false; },
+            .makeClickMonitor = [this]() -> std::unique_ptr<GlobalClickMonitor> {
+                auto monitor = X11ClickMonitor::start(session().display());
+                EXPECT_TRUE(monitor) << (monitor ? "" : monitor.error());
+                return monitor ? std::move(monitor).value() : nullptr;
+            },
+            .showWindowAccessHelp = nullptr,
+            .terminate = [] {},
+            .instance = nullptr,
+        });
+        delegate->applicationDidFinishLaunching();
+        settle();
+    }
+    int dismissals() const {
+        return int(std::count(logLines.begin(), logLines.end(), "Vormelo UI outside dismissal"));
+    }
+    void click(QPoint at) {
+        auto result = session().run(
+            {"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+        ASSERT_TRUE(result && result->exitCode == 0);
+    }
+
+    UpdateController updates{nullptr, QVariantMap{}};
+    FakeGestureInput gestureInput;
+    TrackpadGestureController gestures{{gestureInput, mainThread, timers, nullptr}};
+    DesktopSpaceTransition transition{{
+        .frontmostFullScreenState = [] { return std::optional<bool>(false); },
+        .makeAnchor = []() -> std::unique_ptr<SpaceAnchor> { return std::make_unique<NoAnchor>(); },
+        .mainScreenVisibleFrame = [] { return std::optional<Rect>(); },
+        .spaceChanges = nullptr,
+        .scheduler = &timers,
+    }};
+    QtBoardScreens screens;
+    int boardPresses = 0;
+    std::vector<std::string> logLines;
+    std::unique_ptr<VormeloAppDelegate> delegate;
+};
+
+TEST_F(BoardDesktopTest, AClickInTheBoardKeepsItAndAClickInAnotherProgramDismissesIt) {
+    auto client = desktop::TestClient::start(
+        {"--title", "Other program", "--size", "300x200", "--position", "1500,700"});
+    ASSERT_TRUE(client);
+    const auto other = client->nextManagedWindow(session());
+    ASSERT_TRUE(other);
+    const auto otherFrame = session().outerFrame(*other);
+    ASSERT_TRUE(otherFrame);
+
+    launch();
+    VormeloPanel* board = delegate->board();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(waitWithEvents([&] { return board->isVisible() && board->isPresented(); }));
+    // Hanging from the top centre of the 1920 × 1080 screen (openbox reserves no panel),
+    // 18 below its top.
+    const QRect placed = board->geometry();
+    EXPECT_EQ(placed, QRect(600, 18, 720, 480));
+    ASSERT_TRUE(waitWithEvents([&] { return board->windowHandle()->isExposed(); }));
+
+    // Inside the board: the button gets the click, the board stays.
+    click(placed.center());
+    ASSERT_TRUE(waitWithEvents([&] { return boardPresses == 1; }));
+    EXPECT_TRUE(board->isPresented());
+    EXPECT_EQ(dismissals(), 0);
+
+    // In another program's window: only the global monitor sees it.
+    const QPoint outside(otherFrame->x + 100, otherFrame->y + 100);
+    ASSERT_FALSE(placed.contains(outside));
+    click(outside);
+    ASSERT_TRUE(waitWithEvents([&] { return dismissals() == 1; }));
+    EXPECT_TRUE(waitWithEvents([&] { return !board->isVisible(); }));
+    EXPECT_EQ(boardPresses, 1);
+}
+
+}  // namespace
+}  // namespace vormelo
