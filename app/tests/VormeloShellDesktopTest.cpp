@@ -1,0 +1,312 @@
+// The whole program as a user meets it: the real vormelo binary on a private desktop with a
+// window manager (openbox), a compositor (xcompmgr) and a tray (trayer), driven only from
+// outside with xdotool and wmctrl; results read from the X server.
+#include "app/tests/RunningVormelo.h"
+#include "app/tests/ShellDriver.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT();
+
+namespace vormelo::desktop {
+namespace {
+
+// The compositor and the tray, started once for this binary after the desktop itself.
+class CompositorAndTrayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        DesktopSession* session = DesktopEnvironment::session();
+        if (session == nullptr) {
+            failure_ = "no desktop";
+            return;
+        }
+        compositor_ = session->spawn({"xcompmgr"});
+        if (!compositor_ || !waitUntil([&] { return selectionOwned(*session, "_NET_WM_CM_S0"); })) {
+            failure_ = "xcompmgr did not become the compositing manager (is it installed?)";
+            return;
+        }
+        // A tray across the top right that reserves its strip of the work area, as panels do.
+        tray_ = session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                "request", "--height", "24", "--SetDockType", "true",
+                                "--SetPartialStrut", "true"});
+        const ShellDriver shell(*session);
+        if (!tray_ || !waitUntil([&] {
+                return selectionOwned(*session, "_NET_SYSTEM_TRAY_S0") &&
+                       shell.clientOfClass("trayer").has_value();
+            })) {
+            failure_ = "trayer did not start a managed tray (is it installed?)";
+            return;
+        }
+        failure_.clear();
+    }
+    void TearDown() override {
+        tray_.reset();
+        compositor_.reset();
+    }
+    static const std::string& failure() { return failure_; }
+
+private:
+    static bool selectionOwned(const DesktopSession& session, const std::string& name) {
+        xcb_connection_t* c = session.connection();
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, session.atom(name)), &error);
+        free(error);
+        const bool owned = reply != nullptr && reply->owner != XCB_WINDOW_NONE;
+        free(reply);
+        return owned;
+    }
+
+    std::optional<ChildProcess> compositor_;
+    std::optional<ChildProcess> tray_;
+    static inline std::string failure_ = "not started";
+};
+
+[[maybe_unused]] ::testing::Environment* const compositorAndTray =
+    ::testing::AddGlobalTestEnvironment(new CompositorAndTrayEnvironment);
+
+// Where the board's content puts things, in pixels from the board's top left: the board is
+// padded by 12, its header row is about 26 tall and followed by 10 of spacing; each column is
+// padded by 9 and starts with its header row (the project button) about 20 tall.
+constexpr int boardPadding = 12;
+constexpr int boardHeaderHeight = 26;
+constexpr int boardSpacing = 10;
+constexpr int columnPadding = 9;
+constexpr int columnHeaderHeight = 20;
+// Scroll indicators are always shown: the column region is narrower than the board by one bar.
+constexpr int scrollBarAllowance = 14;
+
+// A point on the project button in the header of column `index` of `count` (at most three: they
+// share the width).
+std::pair<int, int> columnHeaderPoint(const OuterFrame& board, int index, int count) {
+    const int region = board.width - 2 * boardPadding - scrollBarAllowance;
+    const int columnWidth = (region - boardSpacing * (count - 1)) / count;
+    const int left = board.x + boardPadding + index * (columnWidth + boardSpacing);
+    const int x = left + columnWidth / 3;
+    const int y = board.y + boardPadding + boardHeaderHeight + boardSpacing + columnPadding +
+                  columnHeaderHeight / 2;
+    return {x, y};
+}
+
+// The middle of the header row: the title text, where a click does nothing but focus the board.
+std::pair<int, int> boardHeaderPoint(const OuterFrame& board) {
+    return {board.x + board.width / 3, board.y + boardPadding + boardHeaderHeight / 2};
+}
+
+class ShellTest : public RunningVormeloTest {
+protected:
+    void SetUp() override {
+        RunningVormeloTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!CompositorAndTrayEnvironment::failure().empty()) {
+            if (std::getenv("VORMELO_REQUIRE_DESKTOP") != nullptr)
+                FAIL() << CompositorAndTrayEnvironment::failure();
+            GTEST_SKIP() << CompositorAndTrayEnvironment::failure();
+        }
+    }
+
+    // Personal (active, no windows), Development (Editor windows), Design (Viewer windows).
+    PersistentState personalActive() {
+        auto state = settingsWithRules();
+        state.activeProjectID = state.projects[0].id;
+        return state;
+    }
+
+    // Starts the program and waits until its board is shown; returns the board's window.
+    xcb_window_t startAndWaitForBoard() {
+        startVormelo();
+        auto board = driver().waitForVisibleWindow("Vormelo Projects");
+        EXPECT_TRUE(board) << "no board; see " << logPath;
+        return board.value_or(0);
+    }
+
+    OuterFrame frameOf(xcb_window_t window) {
+        auto frame = desktop().outerFrame(window);
+        EXPECT_TRUE(frame);
+        return frame.value_or(OuterFrame{});
+    }
+
+    // Right click on the tray icon, then the `item`th entry chosen with the keyboard (separators
+    // are skipped by the menu itself).
+    void chooseFromTrayMenu(int item) {
+        std::optional<OuterFrame> icon;
+        ASSERT_TRUE(waitUntil([&] {
+            return (icon = driver().trayIcon(vormelo->pid())).has_value();
+        })) << "no icon of Vormelo in the tray";
+        driver().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
+        ASSERT_TRUE(waitUntil([&] { return driver().popupShown(vormelo->pid()); }))
+            << "the tray menu did not open";
+        for (int i = 0; i < item; ++i)
+            driver().key("Down");
+        driver().key("Return");
+        ASSERT_TRUE(waitUntil([&] { return !driver().popupShown(vormelo->pid()); }));
+    }
+
+    void leftClickTrayIcon() {
+        std::optional<OuterFrame> icon;
+        ASSERT_TRUE(
+            waitUntil([&] { return (icon = driver().trayIcon(vormelo->pid())).has_value(); }));
+        driver().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 1);
+    }
+
+    ShellDriver driver() { return ShellDriver(desktop()); }
+};
+
+TEST_F(ShellTest, TheBoardHangsFromTheTopCentreOfTheWorkAreaAtLaunch) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+
+    // The work area is the screen less the tray's strip at the top; the board keeps 18 from its
+    // edges, is at most 720 × 480 and is centred on the screen (no display here has a notch).
+    const Rect area = workArea();
+    ASSERT_GT(area.y, 0) << "the tray reserves the top strip";
+    const int width = std::min(int(area.width) - 36, 720);
+    const int height = std::min(int(area.height) - 36, 480);
+    const OuterFrame expected{(1920 - width) / 2, int(area.y) + 18, width, height};
+    EXPECT_TRUE(waitUntil([&] { return desktop().outerFrame(board) == expected; }))
+        << "board at " << frameOf(board).x << "," << frameOf(board).y << " " << frameOf(board).width
+        << "x" << frameOf(board).height;
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(logPath).find("Vormelo UI board shown visible=1 size=720x480") !=
+               std::string::npos;
+    }));
+}
+
+TEST_F(ShellTest, ClickingAProjectHeaderSwitchesProjectsAndTheWindowsFollow) {
+    const auto state = personalActive();
+    ASSERT_FALSE(StateStore(settingsPath).save(state));
+    const auto editor = openWindow("a", "Editor");
+    const auto viewer = openWindow("picture", "Viewer");
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+    ASSERT_TRUE(waitUntilTracking(2));
+    ASSERT_TRUE(waitForState(editor, iconicState)) << "Personal is active: the others hide";
+    ASSERT_TRUE(waitForState(viewer, iconicState));
+
+    struct Case {
+        int column;
+        xcb_window_t shown;
+        xcb_window_t hidden;
+    };
+    const Case cases[] = {{1, editor, viewer}, {2, viewer, editor}, {1, editor, viewer}};
+    for (const auto& [column, shown, hidden] : cases) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        const auto [x, y] = columnHeaderPoint(frameOf(board), column, 3);
+        driver().click(x, y);
+        EXPECT_TRUE(waitForState(shown, normalState));
+        EXPECT_TRUE(waitForState(hidden, iconicState));
+        EXPECT_TRUE(waitUntil([&] {
+            auto saved = StateStore(settingsPath).load();
+            return saved && saved.value().activeProjectID == state.projects[column].id;
+        }));
+        EXPECT_TRUE(driver().viewable(board)) << "a click inside the board leaves it shown";
+    }
+}
+
+TEST_F(ShellTest, ALeftClickOnTheTrayIconHidesAndShowsTheBoard) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+
+    leftClickTrayIcon();
+    EXPECT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
+    leftClickTrayIcon();
+    EXPECT_TRUE(waitUntil([&] { return driver().viewable(board); }));
+    EXPECT_EQ(driver().visibleWindowNamed("Vormelo Projects"), board) << "the same board again";
+}
+
+TEST_F(ShellTest, ShowProjectsInTheTrayMenuBringsTheBoardBack) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+    leftClickTrayIcon();
+    ASSERT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
+
+    chooseFromTrayMenu(1);  // "Show Projects"
+    EXPECT_TRUE(waitUntil([&] { return driver().viewable(board); }));
+}
+
+TEST_F(ShellTest, SettingsFromTheTrayMenuOpensAWindowThatClosingOnlyHides) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    ASSERT_NE(startAndWaitForBoard(), 0u);
+
+    chooseFromTrayMenu(2);  // "Settings…"
+    const auto settings = driver().waitForVisibleWindow("Vormelo Settings");
+    ASSERT_TRUE(settings);
+    // _NET_CLOSE_WINDOW through the window manager, which sends WM_DELETE_WINDOW.
+    auto closed = desktop().run({"wmctrl", "-i", "-c", std::to_string(*settings)});
+    ASSERT_TRUE(closed && closed->exitCode == 0);
+    EXPECT_TRUE(waitUntil([&] { return !driver().viewable(*settings); }));
+    EXPECT_TRUE(driver().attributes(*settings).has_value()) << "hidden, not destroyed";
+    EXPECT_TRUE(vormelo->running());
+
+    chooseFromTrayMenu(2);
+    EXPECT_EQ(driver().waitForVisibleWindow("Vormelo Settings"), settings) << "the same window";
+}
+
+// The menu's items by position: Show Projects, Settings…, Pause/Resume arrangement, Restore
+// hidden windows, Quit Vormelo. Each of the last three brings back the window hidden by the
+// active project; after Pause and Restore the third item reads "Resume arrangement" and hides it
+// again.
+TEST_F(ShellTest, TheTrayMenuPausesRestoresAndQuits) {
+    struct Case {
+        int item;
+        const char* name;
+        bool quits;
+    };
+    const Case cases[] = {
+        {3, "Pause arrangement", false},
+        {4, "Restore hidden windows", false},
+        {5, "Quit Vormelo", true},
+    };
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto editor = openWindow("a", "Editor");
+    const auto viewer = openWindow("picture", "Viewer");
+    for (const auto& [item, name, quits] : cases) {
+        SCOPED_TRACE(name);
+        // Development is active: the Viewer window is hidden.
+        auto state = settingsWithRules();
+        state.activeProjectID = state.projects[1].id;
+        ASSERT_FALSE(StateStore(settingsPath).save(state));
+        ASSERT_NE(startAndWaitForBoard(), 0u);
+        ASSERT_TRUE(waitForState(viewer, iconicState));
+
+        chooseFromTrayMenu(item);
+        EXPECT_TRUE(waitForState(viewer, normalState));
+        if (quits) {
+            EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(10)), 0);
+        } else {
+            chooseFromTrayMenu(3);  // "Resume arrangement"
+            EXPECT_TRUE(waitForState(viewer, iconicState));
+            EXPECT_EQ(wmState(editor), normalState);
+            vormelo->terminate(std::chrono::seconds(10));
+        }
+        EXPECT_TRUE(waitForState(viewer, normalState)) << "quitting restores it";
+        vormelo.reset();
+    }
+}
+
+TEST_F(ShellTest, CtrlQOnTheBoardQuitsAndRestoresEveryHiddenWindow) {
+    const auto state = personalActive();
+    ASSERT_FALSE(StateStore(settingsPath).save(state));
+    const auto editor = openWindow("a", "Editor");
+    const auto viewer = openWindow("picture", "Viewer");
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+    ASSERT_TRUE(waitForState(editor, iconicState));
+    ASSERT_TRUE(waitForState(viewer, iconicState));
+
+    const auto [x, y] = boardHeaderPoint(frameOf(board));
+    driver().click(x, y);
+    driver().key("ctrl+q");
+    EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(wmState(editor), normalState);
+    EXPECT_EQ(wmState(viewer), normalState);
+    const auto saved = StateStore(settingsPath).load();
+    ASSERT_TRUE(saved) << saved.error().description;
+    for (const auto& window : saved.value().windows)
+        EXPECT_FALSE(window.minimizedByManager) << window.title;
+}
+
+}  // namespace
+}  // namespace vormelo::desktop
