@@ -18,14 +18,14 @@
 class QMenu;
 class QScrollArea;
 class QSlider;
-class QVBoxLayout;
 
 namespace vormelo {
 
 // The content of the settings window: a grouped form over the user's settings, the active
 // project's layout, the application rules, window access, updates and the policy pages. It holds
 // no copy of the data: it is rebuilt from the manager, the gesture controller and the update
-// controller whenever one of them signals a change, and every control makes one call to them.
+// controller after they signal a change (once for the signals of one turn of the event loop),
+// and every control makes one call to them.
 class SettingsView : public QWidget {
     Q_OBJECT
 
@@ -38,7 +38,8 @@ public:
     std::function<std::vector<RunningApp>()> otherRunningApps;
     // An installed application's name by bundle id; the desktop entry's Name unless replaced.
     InstalledAppName installedAppName = desktopEntryName;
-    // The product web site's pages; absent when the build names no web site.
+    // The product web site's pages (build::productPage unless replaced); absent when the build
+    // names no web site, and the links are then shown disabled.
     std::function<std::optional<QUrl>(QStringView path)> productPage;
 
     // The applications "Add app rule" offers, sorted by name.
