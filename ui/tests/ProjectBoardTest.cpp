@@ -19,6 +19,8 @@
 #include <memory>
 
 #include "manager/tests/ManagerFixture.h"
+#include "notch/VormeloPanel.h"
+#include "notch/fake/ManualPanelAnimator.h"
 #include "ui/BoardStatusArea.h"
 #include "ui/BoardStyle.h"
 #include "ui/BoardToolbar.h"
@@ -308,6 +310,34 @@ TEST_F(ProjectBoardTest, TheRemoveConfirmationNamesTheProjectAndOnlyRemoveDelete
         EXPECT_EQ(manager->state().hasProject(design), answer != Answer::remove);
         EXPECT_EQ(columns().size(), answer == Answer::remove ? 2u : 3u);
     }
+}
+
+// In its panel, the board's sheets belong to the panel, which then stays up on outside clicks.
+TEST_F(ProjectBoardTest, ThePanelSeesTheSheetsAttachedWhileTheyAreOpen) {
+    startWithWindows();
+    VormeloPanel panel({std::make_unique<ManualPanelAnimator>(), [] { return true; }});
+    board = std::make_unique<ProjectBoard>(*manager);
+    ProjectBoard* shown = board.get();
+    panel.installContent(shown);
+    panel.resize(720, 480);
+    panel.show();
+    ASSERT_EQ(shown->window(), &panel);
+    EXPECT_FALSE(panel.hasAttachedSheet());
+
+    shown->newProjectButton()->click();
+    EXPECT_TRUE(panel.hasAttachedSheet());
+    shown->editorSheet()->findChild<QPushButton*>("cancelButton")->click();
+    EXPECT_FALSE(panel.hasAttachedSheet());
+    EXPECT_FALSE(shown->editor());
+
+    shown->confirmRemoval(project(0));
+    EXPECT_TRUE(panel.hasAttachedSheet());
+    shown->removalAlert()->reject();
+    EXPECT_FALSE(panel.hasAttachedSheet());
+    EXPECT_FALSE(shown->removingProject());
+
+    // The panel owns the board from here on.
+    (void)board.release();
 }
 
 TEST_F(ProjectBoardTest, CollapsingHidesTheRowsButKeepsTheCountAndTheSwitch) {
