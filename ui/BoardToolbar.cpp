@@ -118,7 +118,11 @@ void BoardToolbar::fillLayoutMenu() {
     const std::optional<Project> active = manager_.activeProject();
     if (!active)
         return;
-    layoutMenu_->clear();
+    // The item being chosen may be what led here: old items go once control is back in the loop.
+    for (QAction* old : layoutMenu_->actions()) {
+        layoutMenu_->removeAction(old);
+        old->deleteLater();
+    }
     for (const WindowLayout layout : allWindowLayouts) {
         const bool current = layout == active->layout;
         const std::string_view icon = current ? std::string_view("checkmark") : symbol(layout);

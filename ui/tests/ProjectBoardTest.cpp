@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "ui/BoardStyle.h"
 #include "ui/BoardToolbar.h"
 #include "ui/ColumnRegion.h"
+#include "ui/ElidedLabel.h"
 #include "ui/PermissionCard.h"
 #include "ui/PlainButton.h"
 #include "ui/ProjectBoard.h"
@@ -481,6 +483,14 @@ TEST_F(ProjectBoardTest, HostileTextsNeitherWidenNorBreakTheBoard) {
         }
     }
 
+    // The 10,000-character title is cut short with an ellipsis, on its one line.
+    auto* longRow = qobject_cast<WindowRow*>(strip().rows().back());
+    ASSERT_NE(longRow, nullptr);
+    ASSERT_EQ(longRow->window().title.size(), 10'000u);
+    const QString shownTitle = longRow->titleLabel()->shownText();
+    EXPECT_LT(shownTitle.size(), 100);
+    EXPECT_TRUE(shownTitle.endsWith(QChar(0x2026))) << shownTitle.toStdString();
+
     const auto projectsBefore = manager->state().projects;
     board->newProjectButton()->click();
     auto* sheet = board->editorSheet();
@@ -553,6 +563,27 @@ TEST_F(ProjectBoardTest, ARebuildWaitsWhileAMenuIsOpen) {
     menu->hide();
     ASSERT_TRUE(waitUntil([&] { return board->columnRegion()->columns() != before; }));
     EXPECT_EQ(columns()[0]->project().name, "Home");
+}
+
+// Choosing from the open menu: the menu closes, the manager changes, the board rebuilds the very
+// button and items that were used, and nothing is touched after it is gone (ASan watches).
+TEST_F(ProjectBoardTest, ChoosingFromTheOpenLayoutMenuRebuildsSafely) {
+    startWithWindows();
+    showBoard();
+    for (const WindowLayout chosen : {WindowLayout::focus, WindowLayout::sideBySide}) {
+        QMenu* menu = toolbar().layoutButton()->menu();
+        menu->popup(toolbar().layoutButton()->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }));
+        const auto items = menu->actions();
+        const auto index = std::find(allWindowLayouts.begin(), allWindowLayouts.end(), chosen) -
+                           allWindowLayouts.begin();
+        menu->setActiveAction(items[int(index)]);
+        QTest::keyClick(menu, Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_EQ(project(1).layout, chosen);
+        EXPECT_EQ(toolbar().layoutButton()->text().toStdString(), displayName(chosen));
+    }
 }
 
 TEST_F(ProjectBoardTest, ToolbarButtonsMakeTheirCalls) {
