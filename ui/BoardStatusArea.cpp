@@ -90,7 +90,7 @@ BoardStatusArea::BoardStatusArea(WindowManager& manager, QWidget* parent)
 void BoardStatusArea::refresh() {
     const auto& message = manager_.message();
     messageRow_->setVisible(message.has_value());
-    message_->setText(message ? displayText(*message, true) : QString());
+    message_->setText(message ? displayLines(*message) : QString());
 
     const bool trusted = manager_.isTrusted();
     dot_->setColour(trusted ? green() : orange());

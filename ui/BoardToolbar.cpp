@@ -9,9 +9,9 @@
 #include "core/WindowLayout.h"
 #include "manager/WindowManager.h"
 #include "ui/BoardStyle.h"
-#include "ui/DisplayText.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
+#include "ui/WindowText.h"
 
 namespace vormelo::ui {
 
@@ -101,7 +101,8 @@ void BoardToolbar::refresh() {
         layoutButton_->setText(toQString(displayName(active->layout)));
         layoutButton_->setIcon(symbolIcon(symbol(active->layout), primaryText()));
         layoutButton_->setProperty("symbol", toQString(symbol(active->layout)));
-        layoutButton_->setAccessibleName(QStringLiteral("Layout for ") + displayText(active->name));
+        layoutButton_->setAccessibleName(QStringLiteral("Layout for ") +
+                                         displayableText(active->name));
         fillLayoutMenu();
     }
 

@@ -5,15 +5,14 @@
 
 namespace vormelo::ui {
 
-// Text from other programs (window titles, application names) and from the settings file, made
-// safe to draw: invalid UTF-8 becomes U+FFFD, control characters become U+FFFD, tabs and line
-// breaks become spaces unless `keepLineBreaks` keeps the line feeds, and explicit direction
-// embeddings, overrides and isolates are dropped.
-QString displayText(std::string_view utf8, bool keepLineBreaks = false);
+// A text of several lines from elsewhere (the manager's message names applications and windows),
+// made safe to draw: each line as displayableText() makes it (WindowText.h), the line breaks
+// kept.
+QString displayLines(std::string_view utf8);
 
-// `text` ready to be put into a sentence: when it holds right-to-left letters or directional
-// marks it is wrapped in a first-strong isolate, so that it cannot reorder the words around it;
-// otherwise it is returned as it is.
+// `text` ready to be put into a sentence: when it holds right-to-left letters it is wrapped in a
+// first-strong isolate, so that it cannot reorder the words around it; otherwise it is returned
+// as it is.
 QString embeddable(const QString& text);
 
 }  // namespace vormelo::ui

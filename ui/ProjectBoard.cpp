@@ -28,6 +28,7 @@
 #include "ui/UiColours.h"
 #include "ui/UnassignedStrip.h"
 #include "ui/WindowRow.h"
+#include "ui/WindowText.h"
 
 namespace vormelo {
 
@@ -244,7 +245,7 @@ void ProjectBoard::openEditor(ProjectDraft draft) {
 }
 
 QString ProjectBoard::removalMessage(const std::optional<std::string>& projectName) {
-    const QString name = projectName ? ui::embeddable(ui::displayText(*projectName))
+    const QString name = projectName ? ui::embeddable(displayableText(*projectName))
                                      : QStringLiteral("this project");
     return QStringLiteral("Windows in ") + name +
            QStringLiteral(" will become unassigned. Select Unassigned to show them.");

@@ -87,27 +87,26 @@ TEST(ColumnRegionTest, StaysAtLeast220TallInALayoutWithLessRoom) {
     EXPECT_GE(host.minimumSizeHint().height(), 220);
 }
 
-TEST(DisplayTextTest, ControlAndDirectionCharactersAreMadeHarmless) {
+// A message keeps its lines; within a line, what another program wrote is made harmless.
+TEST(DisplayTextTest, MessagesKeepTheirLinesAndLoseControlCharacters) {
     struct Case {
         std::string input;
-        bool keepLineBreaks;
         QString expected;
     };
     const Case cases[] = {
-        {"plain", false, QStringLiteral("plain")},
-        {"a\tb\nc\r\nd", false, QStringLiteral("a b c d")},
-        {"first\nsecond", true, QStringLiteral("first\nsecond")},
-        {"bell\x07!", false, QStringLiteral("bell\uFFFD!")},
-        {"del\x7F", false, QStringLiteral("del\uFFFD")},
-        {"c1\xC2\x85x\xC2\x9B", false, QStringLiteral("c1 x\uFFFD")},  // NEL, CSI
+        {"plain", QStringLiteral("plain")},
+        {"first\nsecond\r\nthird", QStringLiteral("first\nsecond\nthird")},
+        {"Editor: tab\there", QStringLiteral("Editor: tab here")},
+        {"bell\x07!", QStringLiteral("bell\uFFFD!")},
         {"\xE2\x80\xAE"
          "evil\xE2\x81\xA9",
-         false, QStringLiteral("evil")},  // RLO, PDI dropped
-        {"bad\xFF", false, QStringLiteral("bad\uFFFD")},
-        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", false, QStringLiteral("שלום")},
+         QStringLiteral("evil")},  // RLO, PDI dropped
+        {"bad\xFF", QStringLiteral("bad\uFFFD")},
+        {"\n", QStringLiteral("\n")},
+        {"", QString()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(displayText(c.input, c.keepLineBreaks), c.expected) << c.input;
+        EXPECT_EQ(displayLines(c.input), c.expected) << c.input;
     }
 }
 
