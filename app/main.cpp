@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <cerrno>
 #include <cstdio>
 
@@ -29,6 +28,8 @@
 #include "manager/QtMainThread.h"
 #include "manager/ThreadTaskQueue.h"
 #include "manager/WindowManager.h"
+#include "ui/ProjectBoard.h"
+#include "ui/SettingsView.h"
 #include "ui/WindowAccessHelp.h"
 
 using namespace vormelo;
@@ -127,12 +128,11 @@ int main(int argc, char** argv) {
         .desktopTransition = transition,
         .screens = screens,
         .makeTray = makeSystemTray,
-        // The board and the settings views take these places once they are in the tree.
-        .makeBoardContent = [](QWidget* parent) -> QWidget* {
-            return new QLabel(QStringLiteral("Vormelo Projects"), parent);
+        .makeBoardContent = [&manager](QWidget* parent) -> QWidget* {
+            return new ProjectBoard(manager, parent);
         },
-        .makeSettingsContent = [](QWidget* parent) -> QWidget* {
-            return new QLabel(QStringLiteral("Vormelo Settings"), parent);
+        .makeSettingsContent = [&](QWidget* parent) -> QWidget* {
+            return new SettingsView(manager, gestures, updates, parent);
         },
         .log = [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); },
         .panelEnvironment = nullptr,
