@@ -1,5 +1,7 @@
 #include "ui/AppIcon.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -105,6 +107,23 @@ QIcon lookUp(const std::string& bundleID) {
     return icon.isNull() ? namedIcon(name.toLower()) : icon;
 }
 
+// The icon is decoration next to a text: assistive technology is told to pass over it.
+class HiddenDecoration : public QAccessibleWidget {
+public:
+    explicit HiddenDecoration(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* decorationAccessibility(const QString& className, QObject* object) {
+    if (className == QLatin1String(AppIcon::staticMetaObject.className()) && object->isWidgetType())
+        return new HiddenDecoration(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 QIcon applicationIcon(const std::string& bundleID) {
@@ -135,6 +154,9 @@ AppIcon::AppIcon(std::string bundleID, double size, QWidget* parent)
     : QWidget(parent),
       bundleID_(std::move(bundleID)),
       edge_(std::isfinite(size) ? std::clamp(static_cast<int>(std::lround(size)), 1, 1024) : 16) {
+    static const bool factoryInstalled =
+        (QAccessible::installFactory(decorationAccessibility), true);
+    (void)factoryInstalled;
     setFixedSize(edge_, edge_);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

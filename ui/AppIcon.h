@@ -9,7 +9,7 @@ namespace vormelo {
 
 // An application's icon by bundle identifier (on this desktop the desktop-entry id, else the
 // WM_CLASS class name), size × size, or the generic "app" symbol in the secondary colour when the
-// application has none. Decoration next to a text: it carries no accessible name.
+// application has none. Decoration next to a text: assistive technology passes over it.
 class AppIcon : public QWidget {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 // the generic icon for everything else (damaged files and hostile names included).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,7 @@ TEST_F(AppIconTest, ALookupIsMadeOncePerApplication) {
     EXPECT_EQ(centre(appIconPixmap("org.example.Once", 24)), QColor(Qt::magenta));
 }
 
-TEST_F(AppIconTest, TheWidgetIsASquareOfItsSizeThatTakesNoClicks) {
+TEST_F(AppIconTest, TheWidgetIsADecorativeSquareOfItsSize) {
     struct Case {
         double size;
         int edge;
@@ -122,6 +123,9 @@ TEST_F(AppIconTest, TheWidgetIsASquareOfItsSizeThatTakesNoClicks) {
         EXPECT_EQ(icon.sizeHint(), QSize(c.edge, c.edge)) << c.size;
         EXPECT_TRUE(icon.testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_TRUE(icon.accessibleName().isEmpty());
+        const auto* accessible = QAccessible::queryAccessibleInterface(&icon);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->state().invisible) << "decoration is passed over";
     }
     AppIcon painter("org.example.Painter", 19);
     EXPECT_EQ(painter.grab().toImage().pixelColor(9, 9), QColor(Qt::red));
