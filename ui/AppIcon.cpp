@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPixmapCache>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -138,15 +139,20 @@ QIcon applicationIcon(const std::string& bundleID) {
 
 QPixmap appIconPixmap(const std::string& bundleID, int size) {
     const int edge = std::max(size, 1);
+    // Rows and previews draw the same few icons over and over: keep what was drawn.
+    const QString key = QStringLiteral("vormelo-app-icon/%1/").arg(edge) +
+                        QString::fromUtf8(bundleID.data(), static_cast<qsizetype>(bundleID.size()));
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     const QIcon icon = applicationIcon(bundleID);
-    if (icon.isNull())
-        return symbolPixmap("app", edge, ui::secondaryText());
-    QPixmap pixmap = icon.pixmap(QSize(edge, edge), 1.0);
+    if (!icon.isNull())
+        pixmap = icon.pixmap(QSize(edge, edge), 1.0);
     if (pixmap.isNull())
-        return symbolPixmap("app", edge, ui::secondaryText());
-    if (pixmap.size() != QSize(edge, edge)) {
+        pixmap = symbolPixmap("app", edge, ui::secondaryText());
+    else if (pixmap.size() != QSize(edge, edge))
         pixmap = pixmap.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
