@@ -26,6 +26,7 @@
 #include "ui/BoardStyle.h"
 #include "ui/BoardToolbar.h"
 #include "ui/ColumnRegion.h"
+#include "ui/ColumnWidth.h"
 #include "ui/ElidedLabel.h"
 #include "ui/PermissionCard.h"
 #include "ui/PlainButton.h"
@@ -136,6 +137,15 @@ TEST_F(ProjectBoardTest, ShowsOneColumnPerProjectInOrderAndTheUnassignedWindows)
     EXPECT_EQ(status().refreshButton()->accessibleName(), "Refresh window list");
     EXPECT_FALSE(status().messageRow()->isVisible());
     EXPECT_GE(board->columnRegion()->height(), 220);
+
+    // A wider board gives wider columns: three still fill the region exactly.
+    for (const int width : {720, 1000, 600}) {
+        board->resize(width, 480);
+        ASSERT_TRUE(waitUntil([&] { return board->columnRegion()->width() > width - 60; }));
+        const int region = board->columnRegion()->viewport()->width();
+        EXPECT_NEAR(shown[0]->width(), columnWidth(region, 3), 1) << width;
+        EXPECT_EQ(shown[2]->geometry().right() + 1, std::max(region, 3 * 210 + 20)) << width;
+    }
 }
 
 TEST_F(ProjectBoardTest, TheLayoutMenuOfTheActiveProjectOrKeepMyLayoutForUnassigned) {
