@@ -160,6 +160,9 @@ void ProjectBoard::requestRebuild(unsigned parts) {
         return;
     awaitedPopup_ = popup;
     popup->installEventFilter(this);
+    // A popup deleted while open is never hidden.
+    connect(popup, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { requestRebuild(0); }); });
 }
 
 void ProjectBoard::rebuildPending() {

@@ -573,6 +573,19 @@ TEST_F(ProjectBoardTest, ARebuildWaitsWhileAMenuIsOpen) {
     menu->hide();
     ASSERT_TRUE(waitUntil([&] { return board->columnRegion()->columns() != before; }));
     EXPECT_EQ(columns()[0]->project().name, "Home");
+
+    // A menu deleted while it is open lets the rebuild go ahead as well.
+    auto* other = new QMenu(board.get());
+    other->addAction(QStringLiteral("Something"));
+    other->popup(QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == other; }));
+    const auto shown = board->columnRegion()->columns();
+    manager->renameProject(project(0).id, "House");
+    settle();
+    EXPECT_EQ(board->columnRegion()->columns(), shown);
+    delete other;
+    ASSERT_TRUE(waitUntil([&] { return board->columnRegion()->columns() != shown; }));
+    EXPECT_EQ(columns()[0]->project().name, "House");
 }
 
 // Choosing from the open menu: the menu closes, the manager changes, the board rebuilds the very
