@@ -63,14 +63,15 @@ private:
 [[maybe_unused]] ::testing::Environment* const compositorAndTray =
     ::testing::AddGlobalTestEnvironment(new CompositorAndTrayEnvironment);
 
-// Where the board's content puts things, in pixels from the board's top left: the board is
-// padded by 12, its header row is about 26 tall and followed by 10 of spacing; each column is
-// padded by 9 and starts with its header row (the project button) about 20 tall.
+// Where the board's content puts things, in pixels from the board's top left (measured once on a
+// screenshot): the board is padded by 12, its header row is 22 tall and followed by 10 of
+// spacing; each column is padded by 9 and starts with its header row (the project button), 18
+// tall.
 constexpr int boardPadding = 12;
-constexpr int boardHeaderHeight = 26;
+constexpr int boardHeaderHeight = 22;
 constexpr int boardSpacing = 10;
 constexpr int columnPadding = 9;
-constexpr int columnHeaderHeight = 20;
+constexpr int columnHeaderHeight = 18;
 // Scroll indicators are always shown: the column region is narrower than the board by one bar.
 constexpr int scrollBarAllowance = 14;
 
@@ -141,11 +142,15 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !driver().popupShown(vormelo->pid()); }));
     }
 
-    void leftClickTrayIcon() {
+    // A left click near the left or the right edge of the tray icon. Two clicks in a row land
+    // apart, so that the program sees two clicks and not one double click.
+    enum class Side { left, right };
+    void leftClickTrayIcon(Side side) {
         std::optional<OuterFrame> icon;
         ASSERT_TRUE(
             waitUntil([&] { return (icon = driver().trayIcon(vormelo->pid())).has_value(); }));
-        driver().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 1);
+        const int x = side == Side::left ? icon->x + 3 : icon->x + icon->width - 4;
+        driver().click(x, icon->y + icon->height / 2, 1);
     }
 
     ShellDriver driver() { return ShellDriver(desktop()); }
@@ -208,9 +213,9 @@ TEST_F(ShellTest, ALeftClickOnTheTrayIconHidesAndShowsTheBoard) {
     const auto board = startAndWaitForBoard();
     ASSERT_NE(board, 0u);
 
-    leftClickTrayIcon();
+    leftClickTrayIcon(Side::left);
     EXPECT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
-    leftClickTrayIcon();
+    leftClickTrayIcon(Side::right);
     EXPECT_TRUE(waitUntil([&] { return driver().viewable(board); }));
     EXPECT_EQ(driver().visibleWindowNamed("Vormelo Projects"), board) << "the same board again";
 }
@@ -219,7 +224,7 @@ TEST_F(ShellTest, ShowProjectsInTheTrayMenuBringsTheBoardBack) {
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
     const auto board = startAndWaitForBoard();
     ASSERT_NE(board, 0u);
-    leftClickTrayIcon();
+    leftClickTrayIcon(Side::left);
     ASSERT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
 
     chooseFromTrayMenu(1);  // "Show Projects"

@@ -58,7 +58,7 @@ demo_open_windows() {
     local root
     root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
     demo_terminals=()
-    desktop_open_window xterm -T "vormelo — git log" -geometry 90x30+80+120 \
+    desktop_open_window xterm -T "vormelo: git log" -geometry 90x30+80+120 \
         -e sh -c "git -C '$root' --no-pager log --oneline -n 40 2>/dev/null; exec cat" || return 1
     demo_terminals+=("$desktop_last_window")
     desktop_open_window xterm -T "notes.txt" -geometry 80x24+700+300 \
