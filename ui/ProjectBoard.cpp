@@ -103,7 +103,8 @@ ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
     for (const auto& [signal, parts] : dependencies) {
         connect(&manager_, signal, this, [this, parts = parts] { requestRebuild(parts); });
     }
-    requestRebuild(allParts);
+    pendingParts_ = allParts;
+    rebuildPending();
 }
 
 ProjectBoard::~ProjectBoard() {
@@ -151,6 +152,19 @@ QWidget* ProjectBoard::buildHeader() {
 
 void ProjectBoard::requestRebuild(unsigned parts) {
     pendingParts_ |= parts;
+    if (flushScheduled_)
+        return;
+    flushScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            flushScheduled_ = false;
+            flushRebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void ProjectBoard::flushRebuild() {
     QWidget* popup = QApplication::activePopupWidget();
     if (!popup) {
         rebuildPending();
@@ -162,7 +176,7 @@ void ProjectBoard::requestRebuild(unsigned parts) {
     popup->installEventFilter(this);
     // A popup deleted while open is never hidden.
     connect(popup, &QObject::destroyed, this,
-            [this] { QTimer::singleShot(0, this, [this] { requestRebuild(0); }); });
+            [this] { QTimer::singleShot(0, this, &ProjectBoard::flushRebuild); });
 }
 
 void ProjectBoard::rebuildPending() {
@@ -301,7 +315,7 @@ bool ProjectBoard::eventFilter(QObject* watched, QEvent* event) {
         watched->removeEventFilter(this);
         awaitedPopup_ = nullptr;
         // After the menu's own handling of the click that closed it.
-        QTimer::singleShot(0, this, [this] { requestRebuild(0); });
+        QTimer::singleShot(0, this, &ProjectBoard::flushRebuild);
     } else if (event->type() == QEvent::Hide &&
                (watched == editorSheet_ || watched == removalAlert_)) {
         sheetClosed(watched);

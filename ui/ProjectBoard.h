@@ -77,9 +77,12 @@ private:
         statusPart = 16,
         allParts = 31,
     };
-    // Rebuilds `parts` now, or once the open menu closes: a menu's own widget must outlive its
-    // menu.
+    // Marks `parts` for a rebuild when control is back in the event loop, so that the changes of
+    // one manager operation make one rebuild.
     void requestRebuild(unsigned parts);
+    // Rebuilds the marked parts now, or once the open menu closes: a menu's own widget must
+    // outlive its menu.
+    void flushRebuild();
     void rebuildPending();
     void rebuildPermissionCard();
     void rebuildColumns();
@@ -106,6 +109,7 @@ private:
     // The popup a rebuild waits for, and the parts waiting.
     QPointer<QWidget> awaitedPopup_;
     unsigned pendingParts_ = 0;
+    bool flushScheduled_ = false;
 };
 
 }  // namespace vormelo

@@ -89,6 +89,12 @@ protected:
         return *board;
     }
 
+    // The manager comes to rest, then the board catches up: it rebuilds from the event loop.
+    void settle() {
+        ManagerTest::settle();
+        QCoreApplication::sendPostedEvents();
+    }
+
     ui::BoardToolbar& toolbar() { return *board->toolbar(); }
     ui::BoardStatusArea& status() { return *board->statusArea(); }
     ui::UnassignedStrip& strip() { return *board->unassignedStrip(); }
@@ -362,6 +368,7 @@ TEST_F(ProjectBoardTest, CollapsingHidesTheRowsButKeepsTheCountAndTheSwitch) {
     ASSERT_EQ(strip().rows().size(), 3u);
 
     chevron->click();
+    settle();
     EXPECT_FALSE(board->showUnassigned());
     EXPECT_FALSE(strip().rowsArea()->isVisible());
     EXPECT_TRUE(strip().rows().empty());
@@ -378,6 +385,7 @@ TEST_F(ProjectBoardTest, CollapsingHidesTheRowsButKeepsTheCountAndTheSwitch) {
     EXPECT_FALSE(strip().rowsArea()->isVisible());
 
     chevron->click();
+    settle();
     EXPECT_TRUE(strip().rowsArea()->isVisible());
     EXPECT_EQ(strip().rows().size(), 4u);
 }
@@ -386,12 +394,14 @@ TEST_F(ProjectBoardTest, AMessageIsShownUntilDismissed) {
     startWithWindows();
     showBoard();
     manager->renameProject(Identifier::random(), "Gone");  // refused: no such project
+    settle();
     ASSERT_TRUE(manager->message());
     EXPECT_TRUE(status().messageRow()->isVisible());
     EXPECT_EQ(status().messageText()->text().toStdString(), *manager->message());
     EXPECT_EQ(status().dismissButton()->accessibleName(), "Dismiss message");
 
     status().dismissButton()->click();
+    settle();
     EXPECT_FALSE(manager->message());
     EXPECT_FALSE(status().messageRow()->isVisible());
 }
