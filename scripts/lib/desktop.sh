@@ -5,8 +5,9 @@
 #                            HOME, XDG_* point at a private folder ($desktop_folder; the runtime
 #                            folder has mode 0700). --bare: only Xvfb and the compositor, no
 #                            window manager and no tray.
-#   desktop_spawn NAME CMD…  starts CMD in the background (log: $desktop_folder/NAME.log); its
-#                            PID is remembered and returned in $desktop_last_pid.
+#   desktop_spawn NAME CMD…  starts CMD in the background (log: $desktop_folder/NAME.log) with
+#                            this shell's standard input; its PID is remembered and returned in
+#                            $desktop_last_pid.
 #   desktop_open_window CMD… starts a client and waits until the window manager manages its
 #                            window; the window id is in $desktop_last_window.
 #   desktop_wait SECONDS CMD…  polls CMD until it succeeds; fails after SECONDS.
@@ -37,8 +38,9 @@ desktop_wait() {
 desktop_spawn() {
     local name="$1"
     shift
-    # setpriv: the process ends with this shell even if the shell is killed.
-    setpriv --pdeathsig TERM "$@" >>"$desktop_folder/$name.log" 2>&1 &
+    # setpriv: the process ends with this shell even if the shell is killed. "<&0": it reads
+    # what the caller gives it (a background command would otherwise read /dev/null).
+    setpriv --pdeathsig TERM "$@" <&0 >>"$desktop_folder/$name.log" 2>&1 &
     desktop_last_pid=$!
     desktop_pids+=("$desktop_last_pid")
 }
