@@ -82,13 +82,47 @@ TEST(X11PropertyDecodersTest, LegacyTextFollowsItsType) {
               "Caf\xC3\xA9");
     EXPECT_EQ(decodeText(text(utf8Atom, "Caf\xC3\xA9").view(), stringAtom, utf8Atom, compoundAtom),
               "Caf\xC3\xA9");
-    EXPECT_EQ(
-        decodeText(text(compoundAtom, "a\x1b$)Bb\xB0").view(), stringAtom, utf8Atom, compoundAtom),
-        "a?$)Bb?");
+    EXPECT_EQ(decodeText(text(compoundAtom, "Caf\xE9").view(), stringAtom, utf8Atom, compoundAtom),
+              "Caf\xC3\xA9");
     // Wrong format or an unknown type: not text.
     EXPECT_FALSE(decodeText(words(stringAtom, {65}).view(), stringAtom, utf8Atom, compoundAtom));
     EXPECT_FALSE(decodeText(text(cardinalAtom, "x").view(), stringAtom, utf8Atom, compoundAtom));
     EXPECT_FALSE(decodeUtf8Text(text(stringAtom, "x").view(), utf8Atom));
+}
+
+// xterm writes titles it cannot express in Latin-1 as compound text with UTF-8 segments.
+TEST(X11PropertyDecodersTest, CompoundTextReadsLatin1AndUtf8Segments) {
+    const std::string_view replacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain"},
+        {"Caf\xE9", "Caf\xC3\xA9"},
+        {"vormelo \x1b%G\xE2\x80\x94\x1b%@ git log", "vormelo \xE2\x80\x94 git log"},
+        {"\x1b%G\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        // A two-byte set we have no table for: one replacement per character, ASCII around it.
+        {"a\x1b$)B\xB0\xA1"
+         "b",
+         "a" + std::string(replacement) + "b"},
+        {"\x1b-B\xE9x\x1b-A\xE9", std::string(replacement) + "x\xC3\xA9"},
+        // Direction controls are dropped; a cut escape ends the text.
+        {"\x9B"
+         "1]abc\x9B]",
+         "abc"},
+        {"abc\x1b", "abc"},
+        {"abc\x1b%", "abc"},
+        // Bad UTF-8 inside a segment, and an extended segment whose length overruns the data.
+        {"\x1b%G\xFF\x1b%@ok", std::string(replacement) + "ok"},
+        {"x\x1b%/1\xFF\xFF"
+         "name\x02",
+         "x" + std::string(replacement)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(compoundTextToUtf8(c.bytes), c.expected) << c.bytes;
+    // Long input is cut like every other title.
+    EXPECT_LE(compoundTextToUtf8("\x1b%G" + std::string(1 << 20, 'x')).size(), maximumTextBytes);
 }
 
 TEST(X11PropertyDecodersTest, CardinalsNeedTypeFormatAndWholeValues) {

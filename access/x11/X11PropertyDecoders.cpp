@@ -130,6 +130,76 @@ std::string latin1ToUtf8(std::string_view bytes) {
     return text;
 }
 
+std::string compoundTextToUtf8(std::string_view bytes) {
+    bytes = untilNul(bytes);
+    constexpr char escape = '\x1b';
+    constexpr unsigned char controlSequence = 0x9B;  // CSI: direction changes, ignored
+    // What the left (GL, 0x21-0x7E) and right (GR, 0xA0-0xFF) halves mean at the moment: the
+    // defaults ASCII and Latin-1, or a set we cannot read, one or two bytes a character.
+    enum class Half { ascii, latin1, unreadable, unreadableDouble };
+    Half left = Half::ascii;
+    Half right = Half::latin1;
+    std::string utf8;
+    std::size_t i = 0;
+    const auto unreadable = [&](Half half) {
+        utf8 += replacementCharacter;
+        i += half == Half::unreadableDouble ? 2 : 1;
+    };
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (bytes[i] == escape) {
+            // ESC, intermediate bytes 0x20-0x2F, one final byte 0x30-0x7E.
+            std::size_t end = i + 1;
+            while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F)
+                ++end;
+            if (end >= bytes.size())
+                break;
+            const std::string_view intermediates = bytes.substr(i + 1, end - i - 1);
+            const char final = bytes[end];
+            i = end + 1;
+            if (intermediates == "%" && final == 'G') {
+                // A UTF-8 segment runs to ESC % @ (or the end).
+                const std::size_t close = bytes.find("\x1b%@", i);
+                const std::size_t stop = close == std::string_view::npos ? bytes.size() : close;
+                utf8 += sanitizedUtf8(bytes.substr(i, stop - i));
+                i = close == std::string_view::npos ? bytes.size() : close + 3;
+            } else if (intermediates == "%/" && i + 2 <= bytes.size()) {
+                // An extended segment: two length bytes, then that many bytes we cannot read.
+                const std::size_t length = (static_cast<unsigned char>(bytes[i]) & 0x7F) * 128u +
+                                           (static_cast<unsigned char>(bytes[i + 1]) & 0x7F);
+                i = std::min(bytes.size(), i + 2 + length);
+                utf8 += replacementCharacter;
+            } else if (intermediates == "(") {
+                left = final == 'B' ? Half::ascii : Half::unreadable;
+            } else if (intermediates == "-") {
+                right = final == 'A' ? Half::latin1 : Half::unreadable;
+            } else if (intermediates == "$(" || intermediates == "$)") {
+                (intermediates[1] == '(' ? left : right) = Half::unreadableDouble;
+            }
+            continue;
+        }
+        if (byte == controlSequence) {
+            // CSI, parameters 0x30-0x3F, intermediates 0x20-0x2F, final 0x40-0x7E.
+            ++i;
+            while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F)
+                ++i;
+            ++i;
+            continue;
+        }
+        if (byte > 0x20 && byte < 0x7F && left != Half::ascii) {
+            unreadable(left);
+        } else if (byte >= 0xA0 && right != Half::latin1) {
+            unreadable(right);
+        } else {
+            utf8 += latin1ToUtf8(bytes.substr(i, 1));
+            ++i;
+        }
+        if (utf8.size() >= maximumTextBytes)
+            break;
+    }
+    return sanitizedUtf8(utf8);
+}
+
 std::optional<std::string> decodeUtf8Text(const PropertyBytes& property, std::uint32_t utf8Atom) {
     if (!isType(property, utf8Atom, 8)) {
         return std::nullopt;
@@ -149,15 +219,7 @@ std::optional<std::string> decodeText(const PropertyBytes& property, std::uint32
         return sanitizedUtf8(property.data);
     }
     if (property.type == compoundTextAtom) {
-        // Without escape sequences compound text is Latin-1; with them, only ASCII is certain.
-        if (property.data.find('\x1b') == std::string_view::npos) {
-            return latin1ToUtf8(property.data);
-        }
-        std::string ascii;
-        for (const char c : untilNul(property.data)) {
-            ascii += (static_cast<unsigned char>(c) < 0x80 && c != '\x1b') ? c : '?';
-        }
-        return sanitizedUtf8(ascii);
+        return compoundTextToUtf8(property.data);
     }
     return std::nullopt;
 }

@@ -36,8 +36,11 @@ std::string latin1ToUtf8(std::string_view bytes);
 
 // A UTF8_STRING property (_NET_WM_NAME, _GTK_APPLICATION_ID, ...).
 std::optional<std::string> decodeUtf8Text(const PropertyBytes& property, std::uint32_t utf8Atom);
-// ICCCM text (WM_NAME): STRING is Latin-1, UTF8_STRING is UTF-8; COMPOUND_TEXT keeps its ASCII
-// and replaces the rest.
+// Compound text (X11 Compound Text Encoding) to UTF-8: ASCII and Latin-1, and the UTF-8 segments
+// that Xlib writes for everything else (ESC % G ... ESC % @); characters of other sets become
+// U+FFFD. Same end and length rules as above.
+std::string compoundTextToUtf8(std::string_view bytes);
+// ICCCM text (WM_NAME): STRING is Latin-1, UTF8_STRING is UTF-8, COMPOUND_TEXT as above.
 std::optional<std::string> decodeText(const PropertyBytes& property, std::uint32_t stringAtom,
                                       std::uint32_t utf8Atom, std::uint32_t compoundTextAtom);
 
