@@ -150,6 +150,10 @@ QWidget* ProjectBoard::buildHeader() {
     return header;
 }
 
+namespace {
+constexpr std::chrono::milliseconds pressRetryInterval{30};
+}  // namespace
+
 void ProjectBoard::requestRebuild(unsigned parts) {
     pendingParts_ |= parts;
     if (flushScheduled_)
@@ -165,6 +169,12 @@ void ProjectBoard::requestRebuild(unsigned parts) {
 }
 
 void ProjectBoard::flushRebuild() {
+    // A rebuild between a press and its release would take the pressed button away and lose the
+    // click: wait until the button is up.
+    if (QApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(pressRetryInterval, this, &ProjectBoard::flushRebuild);
+        return;
+    }
     QWidget* popup = QApplication::activePopupWidget();
     if (!popup) {
         rebuildPending();

@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -204,6 +206,27 @@ TEST_F(ProjectBoardTest, AColumnClickSwitchesToItsProject) {
     EXPECT_FALSE(strip().findChild<QLabel*>("unassignedCheckmark")->isVisible());
     EXPECT_FALSE(strip().switchButton()->isChecked());
     EXPECT_EQ(toolbar().layoutButton()->accessibleName(), "Layout for Design");
+}
+
+// Windows change while the user holds the mouse on a column: the click still lands when the
+// button comes up, and the board catches up afterwards.
+TEST_F(ProjectBoardTest, ARebuildWaitsForThePressedButtonToComeUp) {
+    startWithWindows();
+    showBoard();
+    QAbstractButton* button = columns()[2]->projectButton();
+    // Through the window, as the display server delivers them: the release goes to whatever is
+    // under the pointer by then.
+    QWindow* window = board->windowHandle();
+    const QPoint point = board->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+    QTest::mousePress(window, Qt::LeftButton, {}, point);
+    fake.addWindow({.pid = terminalPID, .title = "shell late"});
+    manager->refreshWindows();
+    settle();
+    QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+    settle();
+    EXPECT_EQ(manager->state().activeProjectID, project(2).id);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return columns()[2]->findChildren<WindowRow*>().size() == 2; }));
 }
 
 // Arrange is enabled only with window access and while not paused; the pause button and the
