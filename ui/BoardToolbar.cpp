@@ -87,7 +87,9 @@ BoardToolbar::BoardToolbar(WindowManager& manager, QWidget* parent)
     quit_->setToolTip(QStringLiteral("Quit Vormelo and restore hidden windows"));
     quit_->setAccessibleName(QStringLiteral("Quit Vormelo"));
     // The application's shut-down restores the hidden windows.
-    connect(quit_, &QToolButton::clicked, this, [] { QCoreApplication::quit(); });
+    // exit(), not quit(): quit() first asks every window to close, and the settings window only
+    // hides, which would cancel the quit.
+    connect(quit_, &QToolButton::clicked, this, [] { QCoreApplication::exit(0); });
     row->addWidget(quit_);
 
     refresh();
