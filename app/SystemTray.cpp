@@ -9,17 +9,17 @@ namespace {
 class SystemTray : public StatusTray {
 public:
     SystemTray() {
-        QObject::connect(&icon_, &QSystemTrayIcon::activated,
-                         [this](QSystemTrayIcon::ActivationReason reason) {
-                             if (!onClick)
-                                 return;
-                             // A double click has already toggled the board with its first
-                             // click; the middle button is not ours.
-                             if (reason == QSystemTrayIcon::Trigger)
-                                 onClick(StatusClick::left);
-                             else if (reason == QSystemTrayIcon::Context)
-                                 onClick(StatusClick::right);
-                         });
+        QObject::connect(
+            &icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+                if (!onClick)
+                    return;
+                // Every left click toggles: the second click of a quick pair
+                // arrives as a double click. The middle button is not ours.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    onClick(StatusClick::left);
+                else if (reason == QSystemTrayIcon::Context)
+                    onClick(StatusClick::right);
+            });
     }
 
     void show(const QIcon& icon, const QString& toolTip, const QString&) override {
