@@ -24,9 +24,10 @@ constexpr float fillOpacity = 0.08f;
 // The hand is drawn at the size of a title-3 glyph.
 constexpr int iconSize = 18;
 
-QFont systemFont(qreal pointSize, QFont::Weight weight = QFont::Normal) {
+// Sizes are in the board's units (pixels), like the rest of the board.
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
     QFont font = QApplication::font();
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
 }
@@ -95,7 +96,7 @@ PermissionCard::PermissionCard(WindowManager& manager, QWidget* parent)
 
     setStyleSheet(QStringLiteral(
         "QPushButton { background: rgba(255, 255, 255, 40); color: rgba(255, 255, 255, 235);"
-        "  border: none; border-radius: 5px; padding: 2px 7px; }"
+        "  border: none; border-radius: 4px; padding: 1px 6px; }"
         "QPushButton:hover { background: rgba(255, 255, 255, 60); }"
         "QPushButton:pressed { background: rgba(255, 255, 255, 25); }"));
 }
@@ -106,7 +107,7 @@ QPushButton* PermissionCard::smallButton(const QString& text, const char* object
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAccessibleName(text);
     button->setToolTip(help);
-    button->setFont(systemFont(11));
+    button->setFont(systemFont(10));
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::TabFocus);
     return button;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -39,6 +40,8 @@ ProjectEditor::ProjectEditor(ProjectDraft draft, SaveAction save, QWidget* paren
     setObjectName(QStringLiteral("projectEditor"));
     // A sheet: it blocks its parent window only, which is how the panel recognises it.
     setWindowModality(Qt::WindowModal);
+    // A sheet has no title bar of its own: it hangs from the top of the window it belongs to.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     const QString title = isRename() ? tr("Rename project") : tr("New project");
     setWindowTitle(title);
     setAccessibleName(title);
@@ -50,7 +53,7 @@ ProjectEditor::ProjectEditor(ProjectDraft draft, SaveAction save, QWidget* paren
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("editorTitle"));
     QFont headline = QApplication::font();
-    headline.setPointSizeF(13);
+    headline.setPixelSize(13);
     headline.setWeight(QFont::DemiBold);
     heading->setFont(headline);
     column->addWidget(heading, 0, Qt::AlignLeft);
@@ -182,6 +185,23 @@ void ProjectEditor::applyLook() {
             "QPushButton:disabled { background: %1; color: %6; }")
             .arg(rgba(ui::white(0.08)), rgba(ui::primaryText()), rgba(ui::white(0.18)), accent,
                  rgba(ui::white(0.2)), rgba(ui::quaternaryText())));
+}
+
+void ProjectEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Centred under the top edge of the window it is attached to, like a sheet.
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect area = owner->frameGeometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + 36);
+    }
+}
+
+void ProjectEditor::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // Frameless on a dark board: a thin light outline keeps the sheet's edge visible.
+    QPainter painter(this);
+    painter.setPen(ui::white(0.16));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace vormelo

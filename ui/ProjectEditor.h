@@ -43,6 +43,10 @@ public:
     // trimmed name is empty or after the sheet has already saved.
     void saveProject();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QWidget* buildIconPicker();
     QWidget* buildButtonRow();
