@@ -76,6 +76,30 @@ public:
         return values && values->viewable;
     }
 
+    // A panel fades in while it slides in; Qt drops _NET_WM_WINDOW_OPACITY once the window is
+    // fully opaque again, so its absence means the slide is over.
+    bool fullyOpaque(xcb_window_t window) const {
+        xcb_connection_t* c = desktop_.connection();
+        auto* atomReply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 23, "_NET_WM_WINDOW_OPACITY"), nullptr);
+        if (atomReply == nullptr)
+            return false;
+        const xcb_atom_t opacity = atomReply->atom;
+        free(atomReply);
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, opacity, XCB_ATOM_CARDINAL, 0, 1), &error);
+        free(error);
+        if (reply == nullptr)
+            return false;
+        bool opaque = reply->type == XCB_NONE;
+        if (!opaque && xcb_get_property_value_length(reply) == 4)
+            opaque =
+                *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 0xFFFFFFFFu;
+        free(reply);
+        return opaque;
+    }
+
     // WM_CLASS as "instance.class"; empty when absent.
     std::string windowClass(xcb_window_t window) const {
         xcb_connection_t* c = desktop_.connection();
