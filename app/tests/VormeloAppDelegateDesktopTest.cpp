@@ -160,8 +160,10 @@ TEST_F(BoardDesktopTest, AClickInTheBoardKeepsItAndAClickInAnotherProgramDismiss
     ASSERT_TRUE(waitWithEvents([&] { return board->isVisible() && board->isPresented(); }));
     // Hanging from the top centre of the 1920 × 1080 screen (openbox reserves no panel),
     // 18 below its top.
-    const QRect placed = board->geometry();
-    EXPECT_EQ(placed, QRect(600, 18, 720, 480));
+    // The window manager may place the window a moment after it is shown.
+    const QRect placed(600, 18, 720, 480);
+    EXPECT_TRUE(waitWithEvents([&] { return board->geometry() == placed; }))
+        << "board at " << board->geometry().x() << "," << board->geometry().y();
     ASSERT_TRUE(waitWithEvents([&] { return board->windowHandle()->isExposed(); }));
 
     // Inside the board: the button gets the click, the board stays.
