@@ -53,7 +53,7 @@ std::vector<QString> dataDirectories() {
     return folders;
 }
 
-// Icon theme specification: every theme inherits "hicolor", where applications install their
+// freedesktop.org icon themes: every theme inherits "hicolor", where applications install their
 // icons (icons/hicolor/<size>/apps). Looked up here too because a desktop without a settings
 // daemon gives Qt no icon theme at all. All sizes found go into one icon; it picks the best.
 QIcon hicolorIcon(const QString& name) {
@@ -74,7 +74,7 @@ QIcon hicolorIcon(const QString& name) {
     return icon;
 }
 
-// Icon theme specification: icons in no theme are looked for in the pixmaps folders.
+// freedesktop.org icon themes: icons in no theme are looked for in the pixmaps folders.
 QIcon unthemedIcon(const QString& name) {
     QIcon icon = hicolorIcon(name);
     if (!icon.isNull() && !icon.pixmap(QSize(16, 16), 1.0).isNull())
