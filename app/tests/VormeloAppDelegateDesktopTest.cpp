@@ -16,6 +16,7 @@
 #include "gestures/fake/FakeGestureInput.h"
 #include "manager/tests/ManagerFixture.h"
 #include "testing/DesktopEnvironment.h"
+#include "testing/DesktopQApplication.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT()
 
@@ -33,25 +34,8 @@ using desktop::waitUntil;
 
 // The Qt application of the binary, on the private display. Registered after the desktop, so it
 // is made after the desktop starts and goes before the desktop ends.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (DesktopEnvironment::session() == nullptr)
-            return;
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "ShellDesktop";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
-
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    ::testing::AddGlobalTestEnvironment(new desktop::DesktopQApplication("ShellDesktop"));
 
 class NoAnchor : public SpaceAnchor {
 public:

@@ -17,6 +17,7 @@
 #include "notch/VormeloPanel.h"
 #include "notch/tests/XSettingsBytes.h"
 #include "testing/DesktopEnvironment.h"
+#include "testing/DesktopQApplication.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT()
 
@@ -32,25 +33,8 @@ namespace {
 // The Qt application of the binary, on the private display the desktop session points DISPLAY
 // at. Registered after the desktop, so it is made after the desktop starts and goes before the
 // desktop ends.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (desktop::DesktopEnvironment::session() == nullptr)
-            return;
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[22] = "NotchPanelDesktopTest";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
-
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    ::testing::AddGlobalTestEnvironment(new desktop::DesktopQApplication("NotchPanelDesktopTest"));
 
 using desktop::DesktopTest;
 using desktop::waitUntil;
