@@ -13,6 +13,7 @@
 #include <set>
 
 #include "access/x11/X11AccessibilityClient.h"
+#include "access/x11/X11SizeRules.h"
 #include "testing/DesktopEnvironment.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT()
@@ -272,6 +273,55 @@ TEST_F(X11GroupWritesTest, GroupsOfRealWindowsAllTakeEffect) {
               std::vector<AXError>(windows.size(), AXError::success));
     EXPECT_TRUE(client().setMinimizedGroup({}, true).empty());
     EXPECT_TRUE(client().moveGroup({}).empty());
+}
+
+// A move does not wait for windows that already have the frame it gives: that needs the frame
+// predicted exactly as openbox applies the size hints.
+TEST_F(X11GroupWritesTest, OpenboxGivesTheFrameTheSizeRulesPredict) {
+    auto started =
+        TestClient::start({"--size", "300x200", "--min", "50x40", "--increment", "7x9", "--base",
+                           "5x3", "--", "--size", "300x200", "--max", "400x250"});
+    ASSERT_TRUE(started);
+    clients_.push_back(std::move(*started));
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 2; ++i) {
+        const auto window = lastClient().nextManagedWindow(desktop());
+        ASSERT_TRUE(window);
+        windows.push_back(*window);
+    }
+    const auto xterm = openXterm("80x24+40+40");
+    ASSERT_TRUE(xterm);
+    windows.push_back(*xterm);
+
+    const Rect targets[] = {
+        {30, 60, 453.33, 301.5}, {500, 40, 640.7, 480.2}, {80, 300, 355.5, 230.25}};
+    std::vector<FramePlacement> placements;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        placements.push_back({WindowElement{windows[i]}, targets[i]});
+    }
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(client().moveGroup(placements),
+                  std::vector<AXError>(windows.size(), AXError::success));
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const auto extents = desktop().property32(windows[i], "_NET_FRAME_EXTENTS");
+            const auto words = desktop().property32(windows[i], "WM_NORMAL_HINTS");
+            ASSERT_TRUE(extents && extents->size() == 4 && words) << i;
+            const std::string bytes(reinterpret_cast<const char*>(words->data()),
+                                    words->size() * sizeof(std::uint32_t));
+            const auto hints =
+                decodeSizeHints({XCB_ATOM_WM_SIZE_HINTS, 32, bytes, 0}, XCB_ATOM_WM_SIZE_HINTS);
+            ASSERT_TRUE(hints) << i;
+            const FrameExtents frameExtents{double((*extents)[0]), double((*extents)[1]),
+                                            double((*extents)[2]), double((*extents)[3])};
+            const auto expected = expectedOuterFrame(targets[i], frameExtents, *hints);
+            EXPECT_EQ(client().frames({WindowElement{windows[i]}}).front(), expected)
+                << "window " << i << " round " << round;
+            const auto outer = desktop().outerFrame(windows[i]);
+            ASSERT_TRUE(outer);
+            EXPECT_EQ(outer->width, std::lround(expected.width)) << i;
+            EXPECT_EQ(outer->height, std::lround(expected.height)) << i;
+        }
+    }
 }
 
 TEST_F(X11GroupWritesTest, WindowDestroyedWhileTheGroupWaitsGivesItsCodeAndTheOthersSucceed) {

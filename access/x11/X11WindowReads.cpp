@@ -82,6 +82,7 @@ WindowRequests WindowRequests::sendStates(const X11Connection& connection, xcb_w
     r[netWmState] = connection.getProperty(window, atoms.netWmState, 64);
     r[allowedActions] = connection.getProperty(window, atoms.netWmAllowedActions, 64);
     r[frameExtents] = connection.getProperty(window, atoms.netFrameExtents, 4);
+    r[normalHints] = connection.getProperty(window, XCB_ATOM_WM_NORMAL_HINTS, 18);
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
@@ -169,6 +170,7 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
                            size->height + extents.top + extents.bottom};
     }
     if (hints && raw[normalHints].received()) {
+        facts.sizeHints = hints;
         const auto smallest = hints->smallestSize().value_or(Size{});
         facts.minimumSize = Size{smallest.width + extents.left + extents.right,
                                  smallest.height + extents.top + extents.bottom};

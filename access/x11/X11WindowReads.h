@@ -34,7 +34,8 @@ struct WindowFacts {
     std::optional<Rect> frame;  // outer frame, decorations included; no size threshold
     FrameExtents extents;       // zero when not published
     std::optional<std::string> title;
-    std::optional<Size> minimumSize;  // smallest client size plus the decorations
+    std::optional<Size> minimumSize;     // smallest client size plus the decorations
+    std::optional<SizeHints> sizeHints;  // WM_NORMAL_HINTS, when it was read and is valid
     std::optional<WmClass> wmClass;
     std::optional<std::string> applicationId;  // _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE
 };
@@ -65,8 +66,9 @@ public:
     // Sends every request for `window`.
     static WindowRequests send(const X11Connection& connection, xcb_window_t window);
     // Sends only what the state and the frame need (WM_STATE, _NET_WM_STATE, the allowed
-    // actions, the frame extents, the geometry): enough to tell minimised, full screen,
-    // maximised, minimisable and the outer frame, for polls while the window manager acts.
+    // actions, the frame extents, the size hints, the geometry): enough to tell minimised, full
+    // screen, maximised, minimisable, the outer frame and the frame a move will give, for polls
+    // while the window manager acts.
     static WindowRequests sendStates(const X11Connection& connection, xcb_window_t window);
     // Collects the replies (with the collector's deadlines) and decodes them.
     // `hiddenStateSupported`: the window manager lists _NET_WM_STATE_HIDDEN in _NET_SUPPORTED.

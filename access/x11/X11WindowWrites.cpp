@@ -4,6 +4,7 @@
 
 #include "access/x11/X11AccessibilityClient.h"
 #include "access/x11/X11ClientSupport.h"
+#include "access/x11/X11SizeRules.h"
 
 namespace vormelo::x11 {
 
@@ -175,26 +176,34 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
     for (int attempt = 0; attempt < 2 && !active.empty(); ++attempt) {
         std::vector<FrameExtents> extents(placements.size());
         std::vector<std::optional<Rect>> before(placements.size());
+        std::vector<Rect> expected(placements.size());
         for (const auto i : active) {
             extents[i] = facts[i].extents;
             before[i] = facts[i].frame;
+            expected[i] = expectedOuterFrame(target(i), facts[i].extents,
+                                             facts[i].sizeHints.value_or(SizeHints{}));
         }
         const auto taken = sendEach(active, [&](std::size_t i) {
             return postOuterFrame(windows[i], target(i), extents[i], moveResizeMessage);
         });
         // The window manager carries the requests out on its own time, and may pass through
         // other frames on the way (openbox sets size and position one after the other, in
-        // either order); wait (briefly) until each frame sits at its target's top left with a
-        // new size (unless the size stays), so that a read right after sees the result. A
-        // window already at that top left only has to change.
+        // either order); wait (briefly) until each frame is the one the size rules give, or
+        // sits at its target's top left with a new size (a window manager with rules of its
+        // own), so that a read right after sees the result. A window already there does not
+        // change at all, so it is not waited for; one already at the top left only has to
+        // change.
         std::vector<std::size_t> changing;
         for (const auto i : taken) {
-            if (before[i] != target(i)) {
+            if (before[i] != expected[i]) {
                 changing.push_back(i);
             }
         }
         settleGroup(pick(windows, changing), [&](std::size_t k, const WindowFacts& f) {
             const auto i = changing[k];
+            if (f.frame == expected[i]) {
+                return true;
+            }
             const auto goal = target(i);
             const auto atGoal = [&](const std::optional<Rect>& frame) {
                 return frame && frame->x == goal.x && frame->y == goal.y;
@@ -203,7 +212,7 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
                 return f.frame != before[i];
             }
             const bool sizeStays =
-                before[i]->width == goal.width && before[i]->height == goal.height;
+                before[i]->width == expected[i].width && before[i]->height == expected[i].height;
             return atGoal(f.frame) && (sizeStays || f.frame->width != before[i]->width ||
                                        f.frame->height != before[i]->height);
         });
