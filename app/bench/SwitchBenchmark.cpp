@@ -373,6 +373,24 @@ int run(const Options& options) {
             std::fprintf(stderr, "%s\n", error->description.c_str());
             return 1;
         }
+        // Every window visible, as after a login: the windows vormelo hides at its start are
+        // then its own to restore (it leaves windows that something else minimised alone).
+        {
+            auto all = one;
+            all.insert(all.end(), two.begin(), two.end());
+            for (auto w : all)
+                xcb_map_window(observer.connection(), w);
+            xcb_flush(observer.connection());
+            if (!observer.waitUntil(
+                    [&](const Observer& o) {
+                        return std::all_of(all.begin(), all.end(),
+                                           [&](auto w) { return o.state(w) == normalState; });
+                    },
+                    20s)) {
+                std::fprintf(stderr, "the windows did not all come back before vormelo\n");
+                return 1;
+            }
+        }
         desktop::SpawnOptions spawn;
         spawn.argv = {options.vormelo};
         spawn.logPath = session.folder() + "/vormelo-bench.log";
@@ -404,6 +422,15 @@ int run(const Options& options) {
                      s = median(measured.script);
         std::printf("%-8d %8d %12.1f %12.1f %12.1f %9.2fx %9.1fx\n", count, options.rounds, v, b, s,
                     v / b, s / v);
+        const auto missed = [&](const std::vector<double>& done) {
+            return options.rounds - static_cast<int>(done.size());
+        };
+        if (missed(measured.vormelo) + missed(measured.bare) + missed(measured.script) > 0) {
+            std::printf(
+                "rounds that never completed (left out of the medians): vormelo %d, "
+                "bare %d, script %d\n",
+                missed(measured.vormelo), missed(measured.bare), missed(measured.script));
+        }
         std::fflush(stdout);
 
         if (count == options.counts.back() && options.idleSeconds > 0) {
