@@ -1,7 +1,9 @@
 #include "ui/SymbolIcon.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <array>
 #include <utility>
@@ -58,6 +60,24 @@ QByteArray iconSource(std::string_view symbol) {
     return file.readAll();
 }
 
+QPixmap drawSymbol(std::string_view symbol, int edge, const QColor& colour) {
+    QImage canvas(edge, edge, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    // Lucide draws with "currentColor"; the colour is written into the source before rendering.
+    QByteArray source = iconSource(symbol);
+    source.replace("currentColor", colour.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(source);
+    if (renderer.isValid()) {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(colour.alphaF());
+        renderer.render(&painter);
+    }
+    // An image keeps the paint engine that drew on it, with the engine's path and stroke buffers
+    // (about twice the pixels): the pixmap is made from a copy that has none.
+    return QPixmap::fromImage(canvas.copy());
+}
+
 }  // namespace
 
 QString lucideName(std::string_view symbol) {
@@ -73,19 +93,18 @@ QString lucideName(std::string_view symbol) {
 QPixmap symbolPixmap(std::string_view symbol, int size, const QColor& colour,
                      qreal devicePixelRatio) {
     const int edge = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(edge, edge);
-    pixmap.fill(Qt::transparent);
-    // Lucide draws with "currentColor"; the colour is written into the source before rendering.
-    QByteArray source = iconSource(symbol);
-    source.replace("currentColor", colour.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer renderer(source);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(colour.alphaF());
-        renderer.render(&painter);
-    }
+    // Every row and menu shows the same few symbols: each is drawn once and shared.
+    const QString key = QStringLiteral("vormelo-symbol/%1/%2/%3/%4")
+                            .arg(lucideName(symbol))
+                            .arg(edge)
+                            .arg(colour.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = drawSymbol(symbol, edge, colour);
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

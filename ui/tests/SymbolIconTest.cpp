@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include "core/WindowLayout.h"
 #include "ui/SymbolIcon.h"
@@ -62,6 +64,47 @@ TEST(SymbolIcon, drawsInTheGivenColour) {
     const QColor centre = image.pixelColor(12, 12);
     EXPECT_GT(centre.red(), 200);
     EXPECT_LT(centre.green(), 60);
+}
+
+// Rows and menus ask for the same symbols over and over: equal requests share one drawing, and a
+// request that differs in any part gets its own.
+TEST(SymbolIcon, equalRequestsShareOneDrawing) {
+    const QColor white(255, 255, 255, 230);
+    const qint64 drawn = symbolPixmap("ellipsis", 16, white).cacheKey();
+    EXPECT_EQ(symbolPixmap("ellipsis", 16, white).cacheKey(), drawn);
+
+    struct Case {
+        const char* what;
+        std::string_view symbol;
+        int size;
+        QColor colour;
+        qreal ratio;
+    };
+    const Case different[] = {
+        {"another symbol", "plus", 16, white, 1.0},
+        {"another size", "ellipsis", 24, white, 1.0},
+        {"another colour", "ellipsis", 16, QColor(255, 0, 0), 1.0},
+        {"another opacity", "ellipsis", 16, QColor(255, 255, 255, 120), 1.0},
+        {"another pixel ratio", "ellipsis", 16, white, 2.0},
+    };
+    for (const auto& request : different) {
+        const QPixmap pixmap =
+            symbolPixmap(request.symbol, request.size, request.colour, request.ratio);
+        EXPECT_NE(pixmap.cacheKey(), drawn) << request.what;
+        EXPECT_EQ(pixmap.width(), qRound(request.size * request.ratio)) << request.what;
+        EXPECT_EQ(pixmap.devicePixelRatio(), request.ratio) << request.what;
+    }
+    const QImage faint = symbolPixmap("ellipsis", 16, QColor(255, 255, 255, 120)).toImage();
+    const QImage strong = symbolPixmap("ellipsis", 16, QColor(255, 255, 255, 240)).toImage();
+    EXPECT_NE(faint, strong);
+
+    // Every icon made for the same symbol and colour holds the same drawings.
+    const QIcon first = symbolIcon("ellipsis", white);
+    const QIcon second = symbolIcon("ellipsis", white);
+    for (int size : {12, 16, 48}) {
+        EXPECT_EQ(first.pixmap(size, size).cacheKey(), second.pixmap(size, size).cacheKey())
+            << size;
+    }
 }
 
 }  // namespace
