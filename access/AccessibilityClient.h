@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "access/AXError.h"
+#include "access/ArgbImage.h"
 #include "access/WindowSnapshot.h"
 #include "core/Geometry.h"
 
@@ -51,6 +52,10 @@ public:
     virtual AXError activate(const WindowSnapshot& window) = 0;
     // The topmost managed window under a screen point.
     virtual std::optional<WindowElement> windowAt(Point point) = 0;
+    // The icon the window publishes (EWMH _NET_WM_ICON), the image of it best suited to drawing
+    // at `size` pixels; nothing when it has none that can be read. Read anew on every call.
+    // Clients that cannot read icons keep this default: no window has one.
+    virtual std::optional<ArgbImage> windowIcon(WindowElement element, int size);
 
     // The direct writes of arrangement, switching and recovery.
     virtual AXError setMinimized(WindowElement element, bool minimized) = 0;
@@ -69,6 +74,10 @@ public:
                                                    bool minimized);
     virtual std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements);
 };
+
+inline std::optional<ArgbImage> AccessibilityClient::windowIcon(WindowElement, int) {
+    return std::nullopt;
+}
 
 inline std::vector<WindowState> AccessibilityClient::windowStates(
     const std::vector<WindowElement>& elements) {

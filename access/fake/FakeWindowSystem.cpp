@@ -210,6 +210,11 @@ int FakeWindowSystem::scanCount() const {
     return scanCount_;
 }
 
+int FakeWindowSystem::iconReadCount() const {
+    std::lock_guard lock(mutex_);
+    return iconReadCount_;
+}
+
 std::optional<WindowElement> FakeWindowSystem::activeWindow() const {
     std::lock_guard lock(mutex_);
     return activeWindow_;
@@ -544,6 +549,13 @@ std::optional<WindowElement> FakeWindowSystem::windowAt(Point point) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<ArgbImage> FakeWindowSystem::windowIcon(WindowElement element, int) {
+    std::lock_guard lock(mutex_);
+    ++iconReadCount_;
+    const FakeWindow* w = findWindow(element);
+    return w ? w->icon : std::nullopt;
 }
 
 bool FakeWindowSystem::isMovable(WindowElement element) {

@@ -84,6 +84,8 @@ struct FakeWindow {
     bool sizeFixedWhileMinimized = false;
     // Left out of the application's window list (still readable through its element).
     bool listed = true;
+    // What windowIcon answers, whatever size is asked (no icon when absent).
+    std::optional<ArgbImage> icon{};
 };
 
 struct FakeDisplay {
@@ -160,6 +162,8 @@ public:
     std::vector<FakeWrite> writes() const;
     void clearWrites();
     int scanCount() const;
+    // How often windowIcon was asked, for any window.
+    int iconReadCount() const;
     // The active window (set by activate), if any.
     std::optional<WindowElement> activeWindow() const;
     void setActiveWindow(std::optional<WindowElement> element);
@@ -175,6 +179,7 @@ public:
     AXError move(WindowElement element, const Rect& rect) override;
     AXError activate(const WindowSnapshot& window) override;
     std::optional<WindowElement> windowAt(Point point) override;
+    std::optional<ArgbImage> windowIcon(WindowElement element, int size) override;
     AXError setMinimized(WindowElement element, bool minimized) override;
     AXError leaveFullScreen(WindowElement element) override;
     bool isMovable(WindowElement element) override;
@@ -206,6 +211,7 @@ private:
     std::int32_t ownPID_ = -1;
     std::uint32_t nextWindowID_ = 0x0040'0001;
     int scanCount_ = 0;
+    int iconReadCount_ = 0;
     bool trusted_ = true;
     bool loseTrustDuringScan_ = false;
 };

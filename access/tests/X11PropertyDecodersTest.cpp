@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,110 @@ TEST(X11PropertyDecodersTest, ProcessStartTimeFromProcFiles) {
     EXPECT_FALSE(decodeProcessStartTime("1 (x) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 12x45 1",
                                         procStat, 100));
     EXPECT_FALSE(decodeProcessStartTime("", "", 100));
+}
+
+// _NET_WM_ICON values: each entry is width, height and `pixels` pixels of one colour
+// (width × height unless the entry lies about its length).
+struct IconEntry {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t colour;
+    std::optional<std::size_t> pixels = std::nullopt;
+};
+
+Property iconList(const std::vector<IconEntry>& entries, std::uint32_t type = cardinalAtom) {
+    std::vector<std::uint32_t> values;
+    for (const auto& entry : entries) {
+        values.push_back(entry.width);
+        values.push_back(entry.height);
+        values.insert(values.end(), entry.pixels.value_or(std::size_t{entry.width} * entry.height),
+                      entry.colour);
+    }
+    std::string bytes(values.size() * 4, '\0');
+    if (!values.empty()) {
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    }
+    return {type, 32, bytes};
+}
+
+TEST(X11PropertyDecodersTest, WindowIconsGiveTheBestCompleteImageOrNothing) {
+    constexpr std::uint32_t red = 0xffff0000, green = 0xff00ff00, blue = 0xff0000ff;
+    constexpr std::uint32_t yellow = 0x80ffff00;  // half transparent: alpha is kept as it is
+    const std::vector<IconEntry> sizes = {{16, 16, red}, {64, 64, blue}, {32, 32, green}};
+    struct Expected {
+        int width;
+        int height;
+        std::uint32_t colour;
+    };
+    struct Case {
+        const char* what;
+        Property property;
+        int size;
+        std::optional<Expected> icon;
+    };
+    const Case cases[] = {
+        {"the one image", iconList({{16, 16, red}}), 16, Expected{16, 16, red}},
+        {"smallest that covers the size", iconList(sizes), 24, Expected{32, 32, green}},
+        {"an exact size", iconList(sizes), 32, Expected{32, 32, green}},
+        {"larger than all: the largest", iconList(sizes), 100, Expected{64, 64, blue}},
+        {"no size asked: the smallest", iconList(sizes), 0, Expected{16, 16, red}},
+        {"negative size: the smallest", iconList(sizes), -8, Expected{16, 16, red}},
+        {"both sides must cover the size", iconList({{48, 16, yellow}, {20, 20, red}}), 18,
+         Expected{20, 20, red}},
+        {"none covers: the largest area", iconList({{48, 16, yellow}, {20, 20, red}}), 30,
+         Expected{48, 16, yellow}},
+        {"the largest accepted side", iconList({{largestIconSide, 1, red}}), 16,
+         Expected{1024, 1, red}},
+        {"complete images before a truncated one", iconList({{16, 16, red}, {64, 64, blue, 3}}), 48,
+         Expected{16, 16, red}},
+        {"complete images before a zero-sized one",
+         iconList({{16, 16, red}, {0, 16, blue}, {32, 32, green}}), 32, Expected{16, 16, red}},
+        {"a trailing lone word is ignored",
+         [] {
+             auto property = iconList({{16, 16, red}});
+             property.bytes.append(4, '\x07');
+             return property;
+         }(),
+         16, Expected{16, 16, red}},
+        {"no property", Property{0, 0, ""}, 16, std::nullopt},
+        {"empty", iconList({}), 16, std::nullopt},
+        {"a header without pixels", iconList({{16, 16, red, 0}}), 16, std::nullopt},
+        {"one word", words(cardinalAtom, {16}), 16, std::nullopt},
+        {"zero width", iconList({{0, 16, red}}), 16, std::nullopt},
+        {"zero height", iconList({{16, 0, red}}), 16, std::nullopt},
+        {"a side beyond the limit", iconList({{largestIconSide + 1, 1, red}}), 16, std::nullopt},
+        {"sides whose product overflows 32 bits", iconList({{65536, 65536, red, 4}}), 16,
+         std::nullopt},
+        {"sides of 0xffffffff", iconList({{0xffffffff, 0xffffffff, red, 4}}), 16, std::nullopt},
+        {"a truncated last image", iconList({{64, 64, blue, 4095}}), 64, std::nullopt},
+        {"wrong type", iconList({{16, 16, red}}, atomAtom), 16, std::nullopt},
+        {"wrong format", Property{cardinalAtom, 8, iconList({{1, 1, red}}).bytes}, 16,
+         std::nullopt},
+        {"bytes that are not whole words", Property{cardinalAtom, 32, std::string(13, '\x01')}, 1,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto icon = decodeWindowIcon(c.property.view(), cardinalAtom, c.size);
+        ASSERT_EQ(icon.has_value(), c.icon.has_value()) << c.what;
+        if (!icon) {
+            continue;
+        }
+        EXPECT_EQ(icon->width, c.icon->width) << c.what;
+        EXPECT_EQ(icon->height, c.icon->height) << c.what;
+        EXPECT_EQ(icon->pixels,
+                  std::vector<std::uint32_t>(
+                      static_cast<std::size_t>(c.icon->width * c.icon->height), c.icon->colour))
+            << c.what;
+    }
+}
+
+TEST(X11PropertyDecodersTest, WindowIconPixelsStayInRowOrder) {
+    const std::vector<std::uint32_t> values = {3, 2, 1, 2, 3, 4, 5, 6};
+    Property property{cardinalAtom, 32, std::string(values.size() * 4, '\0')};
+    std::memcpy(property.bytes.data(), values.data(), property.bytes.size());
+    const auto icon = decodeWindowIcon(property.view(), cardinalAtom, 3);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(*icon, (ArgbImage{3, 2, {1, 2, 3, 4, 5, 6}}));
 }
 
 TEST(X11PropertyDecodersTest, DesktopEntriesNameVisibleApplications) {

@@ -46,6 +46,7 @@ public:
     AXError move(WindowElement element, const Rect& rect) override;
     AXError activate(const WindowSnapshot& window) override;
     std::optional<WindowElement> windowAt(Point point) override;
+    std::optional<ArgbImage> windowIcon(WindowElement element, int size) override;
     AXError setMinimized(WindowElement element, bool minimized) override;
     AXError leaveFullScreen(WindowElement element) override;
     bool isMovable(WindowElement element) override;

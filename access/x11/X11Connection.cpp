@@ -68,6 +68,7 @@ std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
         {&atoms.netWmActionResize, "_NET_WM_ACTION_RESIZE"},
         {&atoms.netWmActionMinimize, "_NET_WM_ACTION_MINIMIZE"},
         {&atoms.netFrameExtents, "_NET_FRAME_EXTENTS"},
+        {&atoms.netWmIcon, "_NET_WM_ICON"},
         {&atoms.gtkApplicationId, "_GTK_APPLICATION_ID"},
         {&atoms.kdeNetWmDesktopFile, "_KDE_NET_WM_DESKTOP_FILE"},
     };

@@ -39,6 +39,7 @@ struct X11Atoms {
     xcb_atom_t netWmActionResize = 0;
     xcb_atom_t netWmActionMinimize = 0;
     xcb_atom_t netFrameExtents = 0;
+    xcb_atom_t netWmIcon = 0;
     xcb_atom_t gtkApplicationId = 0;
     xcb_atom_t kdeNetWmDesktopFile = 0;
 };

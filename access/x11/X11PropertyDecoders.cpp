@@ -1,5 +1,6 @@
 #include "access/x11/X11PropertyDecoders.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <sstream>
@@ -370,6 +371,64 @@ std::optional<Instant> decodeProcessStartTime(std::string_view procPidStat,
         static_cast<double>(*bootTime) +
         static_cast<double>(*startTicks) / static_cast<double>(clockTicksPerSecond);
     return Instant::fromUnixSeconds(seconds);
+}
+
+namespace {
+
+// One image of an icon list: where its pixels start (in words) and its sides.
+struct IconEntry {
+    std::size_t offset = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    bool covers(std::uint32_t size) const { return width >= size && height >= size; }
+    std::uint64_t area() const { return std::uint64_t{width} * height; }
+};
+
+// Whether `candidate` suits drawing at `size` better than `best`: one that covers the size beats
+// one that does not; of two that do, the smaller, else the larger. Ties keep the earlier image.
+bool suitsBetter(const IconEntry& candidate, const IconEntry& best, std::uint32_t size) {
+    if (candidate.covers(size) != best.covers(size)) {
+        return candidate.covers(size);
+    }
+    return candidate.covers(size) ? candidate.area() < best.area() : candidate.area() > best.area();
+}
+
+}  // namespace
+
+std::optional<ArgbImage> decodeWindowIcon(const PropertyBytes& property, std::uint32_t cardinalAtom,
+                                          int size) {
+    if (!isType(property, cardinalAtom, 32) || property.data.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    const std::size_t words = property.data.size() / 4;
+    const auto word = [&](std::size_t index) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, property.data.data() + index * 4, 4);
+        return value;
+    };
+    const auto wanted = static_cast<std::uint32_t>(std::max(size, 1));
+    std::optional<IconEntry> best;
+    std::size_t index = 0;
+    while (words - index >= 2) {
+        const IconEntry entry{index + 2, word(index), word(index + 1)};
+        if (entry.width == 0 || entry.height == 0 || entry.width > largestIconSide ||
+            entry.height > largestIconSide || entry.area() > words - entry.offset) {
+            break;
+        }
+        if (!best || suitsBetter(entry, *best, wanted)) {
+            best = entry;
+        }
+        index = entry.offset + static_cast<std::size_t>(entry.area());
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    ArgbImage image{static_cast<int>(best->width), static_cast<int>(best->height),
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(best->area()))};
+    std::memcpy(image.pixels.data(), property.data.data() + best->offset * 4,
+                image.pixels.size() * 4);
+    return image;
 }
 
 }  // namespace vormelo::x11

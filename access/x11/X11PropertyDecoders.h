@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "access/ArgbImage.h"
 #include "core/Geometry.h"
 #include "core/Instant.h"
 
@@ -90,6 +91,15 @@ struct FrameExtents {
 };
 std::optional<FrameExtents> decodeFrameExtents(const PropertyBytes& property,
                                                std::uint32_t cardinalAtom);
+
+// EWMH _NET_WM_ICON: CARDINAL[] of width, height and width × height ARGB pixels, repeated for
+// each size the window offers. Gives the image best suited to drawing at `size` pixels: the
+// smallest whose sides are both at least `size`, else the largest. An entry with a side of 0 or
+// beyond `largestIconSide`, or with more pixels than the data holds, ends the list (nothing after
+// it can be found); the complete images before it still count. Nothing when none is complete.
+inline constexpr std::uint32_t largestIconSide = 1024;
+std::optional<ArgbImage> decodeWindowIcon(const PropertyBytes& property, std::uint32_t cardinalAtom,
+                                          int size);
 
 // The start time of a process from the contents of /proc/PID/stat (field 22, clock ticks since
 // boot) and /proc/stat ("btime", boot time in Unix seconds).

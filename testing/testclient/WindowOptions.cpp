@@ -157,6 +157,8 @@ ParsedOptions parseWindowOptions(const std::vector<std::string>& arguments) {
             options.iconic = true;
         } else if (option == "--no-pid") {
             options.pid = false;
+        } else if (option == "--override-redirect") {
+            options.overrideRedirect = true;
         } else if ((option == "--property32" || option == "--property8") && need(3)) {
             RawProperty property{
                 arguments[i + 1], arguments[i + 2], option == "--property32" ? 32 : 8, {}};
@@ -170,6 +172,20 @@ ParsedOptions parseWindowOptions(const std::vector<std::string>& arguments) {
             i += 3;
         } else if (option == "--delete-property" && need(1)) {
             options.deletedProperties.push_back(arguments[++i]);
+        } else if (option == "--icon" && need(2)) {
+            const auto value = size();
+            const auto colour = parseNumber(arguments[++i]);
+            if (!value || value->width < 1 || value->width > 1024 || value->height < 1 ||
+                value->height > 1024 || !colour || *colour < 0 || *colour > 0xffffffffLL) {
+                return fail("expects WxH (1 to 1024) and a colour 0xAARRGGBB");
+            }
+            options.icon.push_back(static_cast<std::uint32_t>(value->width));
+            options.icon.push_back(static_cast<std::uint32_t>(value->height));
+            options.icon.insert(options.icon.end(),
+                                static_cast<std::size_t>(value->width * value->height),
+                                static_cast<std::uint32_t>(*colour));
+        } else if (option == "--broken-icon") {
+            options.icon.insert(options.icon.end(), {64, 64, 0xffff0000, 0xffff0000, 0xffff0000});
         } else if (option == "--count" && need(1)) {
             const auto count = parseNumber(arguments[++i]);
             if (!count || *count < 1 || *count > 10000) {

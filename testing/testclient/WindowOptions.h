@@ -32,9 +32,14 @@ struct SizeValue {
 //   --min WxH  --max WxH  --fixed  --increment WxH  --base WxH      WM_NORMAL_HINTS
 //   --fullscreen  --maximized  --iconic (ICCCM initial state)
 //   --no-pid                no _NET_WM_PID
+//   --override-redirect     a window the window manager leaves alone (it never manages it)
 //   --property32 NAME TYPE V,V,...   a 32-bit property with these (signed) values
 //   --property8 NAME TYPE HEX        an 8-bit property with these bytes
 //   --delete-property NAME           no property of that name at all
+//   --icon WxH COLOUR       one more image in _NET_WM_ICON: W x H pixels (1 to 1024) of the
+//                           colour 0xAARRGGBB
+//   --broken-icon           one more _NET_WM_ICON entry, cut off: it promises 64 x 64 pixels and
+//                           holds 3
 //   --count N               N windows like this one
 // Windows are separated by "--".
 struct WindowOptions {
@@ -55,8 +60,11 @@ struct WindowOptions {
     bool maximized = false;
     bool iconic = false;
     bool pid = true;
+    bool overrideRedirect = false;
     std::vector<RawProperty> rawProperties;
     std::vector<std::string> deletedProperties;
+    // _NET_WM_ICON as written: width, height and pixels of each image in turn; none when empty.
+    std::vector<std::uint32_t> icon;
     int count = 1;
 };
 

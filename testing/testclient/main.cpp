@@ -68,15 +68,18 @@ public:
 
     xcb_window_t open(const WindowOptions& options, xcb_window_t previous) {
         const xcb_window_t window = xcb_generate_id(connection_);
+        // Values in the order of their mask bits.
         const std::uint32_t values[] = {
-            screen_->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+            screen_->white_pixel, options.overrideRedirect ? 1u : 0u,
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
         const auto x = options.position ? options.position->width : 0;
         const auto y = options.position ? options.position->height : 0;
-        xcb_create_window(
-            connection_, XCB_COPY_FROM_PARENT, window, screen_->root, static_cast<std::int16_t>(x),
-            static_cast<std::int16_t>(y), static_cast<std::uint16_t>(options.size.width),
-            static_cast<std::uint16_t>(options.size.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-            screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root,
+                          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                          static_cast<std::uint16_t>(options.size.width),
+                          static_cast<std::uint16_t>(options.size.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
 
         setTitle(window, options.title, options.legacyTitle);
         std::string wmClass = options.instanceName + '\0' + options.className + '\0';
@@ -118,6 +121,10 @@ public:
         if (!states.empty()) {
             setProperty(window, "_NET_WM_STATE", XCB_ATOM_ATOM, 32, states.data(),
                         states.size() * 4);
+        }
+        if (!options.icon.empty()) {
+            setProperty(window, "_NET_WM_ICON", XCB_ATOM_CARDINAL, 32, options.icon.data(),
+                        options.icon.size() * 4);
         }
         for (const auto& raw : options.rawProperties) {
             setProperty(window, raw.name, atom(raw.type), raw.format, raw.bytes.data(),
