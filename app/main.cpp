@@ -28,6 +28,7 @@
 #include "manager/QtMainThread.h"
 #include "manager/ThreadTaskQueue.h"
 #include "manager/WindowManager.h"
+#include "ui/AppIcon.h"
 #include "ui/ProjectBoard.h"
 #include "ui/SettingsView.h"
 #include "ui/WindowAccessHelp.h"
@@ -90,6 +91,10 @@ int main(int argc, char** argv) {
         ::syslog(LOG_NOTICE, "%s", manager.message()->c_str());
     if (!manager.isTrusted())
         ::syslog(LOG_WARNING, "No EWMH window manager answers on this display; waiting for one");
+    // Applications with neither a desktop-entry nor a theme icon show their windows' icon.
+    setWindowIconSource([&manager](const std::string& bundleID, int size) {
+        return manager.applicationWindowIcon(bundleID, size);
+    });
 
     // Before an activating switch (a swipe), leave a full-screen window through the anchor.
     std::optional<WindowEventsSpaceChanges> spaceChanges;

@@ -35,6 +35,13 @@ struct SpaceTransition {
     bool managesUnassigned = false;
 };
 
+// The icon an application's windows publish, as far as the tracked windows tell.
+struct ApplicationWindowIcon {
+    // False when no window of the application is tracked (yet): worth asking again later.
+    bool windowTracked = false;
+    std::optional<ArgbImage> icon;
+};
+
 // What the window manager works with. The references must outlive the manager.
 struct WindowManagerEnvironment {
     AccessibilityClient& client;
@@ -97,6 +104,10 @@ public:
     void refreshWindows();
     std::optional<Identifier> windowID(WindowElement element) const;
     std::optional<Rect> windowFrame(const Identifier& id) const;
+    // The icon of the first tracked window of `bundleID` that publishes one (EWMH _NET_WM_ICON),
+    // best suited to `size` pixels; read from the window system on every call (a few windows
+    // at most), so callers keep what they get.
+    ApplicationWindowIcon applicationWindowIcon(const std::string& bundleID, int size) const;
 
     // --- Arrangement -------------------------------------------------------------------------
     void arrangeNow();

@@ -71,6 +71,25 @@ std::optional<Rect> WindowManager::windowFrame(const Identifier& id) const {
     return env_.client.frame(it->second.element);
 }
 
+ApplicationWindowIcon WindowManager::applicationWindowIcon(const std::string& bundleID,
+                                                           int size) const {
+    // The windows of one application nearly always publish the same icon, or none: a few reads
+    // decide it, however many windows the application has.
+    constexpr int mostReads = 3;
+    ApplicationWindowIcon result;
+    int reads = 0;
+    for (const auto& window : windows_) {
+        const auto handle = handles_.find(window.id);
+        if (window.bundleID != bundleID || handle == handles_.end())
+            continue;
+        result.windowTracked = true;
+        result.icon = env_.client.windowIcon(handle->second.element, size);
+        if (result.icon || ++reads == mostReads)
+            break;
+    }
+    return result;
+}
+
 void WindowManager::accept(const ScanResult& result) {
     if (!result.authorized) {
         scanning_ = false;

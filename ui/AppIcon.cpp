@@ -4,15 +4,18 @@
 #include <QAccessibleWidget>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "access/x11/X11DesktopEntries.h"
+#include "manager/WindowManager.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
 
@@ -97,7 +100,7 @@ QIcon namedIcon(const QString& name) {
     return icon.isNull() ? unthemedIcon(plain) : icon;
 }
 
-QIcon lookUp(const std::string& bundleID) {
+QIcon themedIcon(const std::string& bundleID) {
     static x11::DesktopEntryIndex entries;
     if (const auto entry = entries.byId(bundleID); entry && !entry->icon.empty()) {
         const QString icon = QString::fromStdString(entry->icon);
@@ -106,6 +109,68 @@ QIcon lookUp(const std::string& bundleID) {
     const QString name = QString::fromStdString(bundleID);
     QIcon icon = namedIcon(name);
     return icon.isNull() ? namedIcon(name.toLower()) : icon;
+}
+
+// Window icons are kept at this edge at most: rows, previews and the settings list draw them far
+// smaller, at twice the size on high-density screens.
+constexpr int windowIconEdge = 64;
+
+QIcon iconOf(const ArgbImage& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+        return {};
+    // _NET_WM_ICON pixels are 0xAARRGGBB words with straight alpha: QImage's ARGB32, row by row.
+    QImage picture(image.width, image.height, QImage::Format_ARGB32);
+    if (picture.isNull())
+        return {};
+    const auto rowBytes = static_cast<std::size_t>(image.width) * sizeof(std::uint32_t);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(picture.scanLine(y),
+                    image.pixels.data() +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width),
+                    rowBytes);
+    if (picture.width() > windowIconEdge || picture.height() > windowIconEdge)
+        picture = picture.scaled(windowIconEdge, windowIconEdge, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+    return QIcon(QPixmap::fromImage(picture));
+}
+
+struct IconCache {
+    std::mutex mutex;
+    std::map<std::string, QIcon> themed;  // desktop entry and icon theme, found or not
+    // Window icons, found or not, of applications whose windows were asked.
+    std::map<std::string, QIcon> fromWindows;
+    WindowIconSource windowIcons;
+};
+
+IconCache& iconCache() {
+    static IconCache cache;
+    return cache;
+}
+
+// An icon, and whether it is the final answer for its application (not while none of its
+// windows could be asked: it may still get one).
+struct FoundIcon {
+    QIcon icon;
+    bool settled = true;
+};
+
+FoundIcon findIcon(const std::string& bundleID) {
+    auto& cache = iconCache();
+    std::lock_guard lock(cache.mutex);
+    auto themed = cache.themed.find(bundleID);
+    if (themed == cache.themed.end())
+        themed = cache.themed.emplace(bundleID, themedIcon(bundleID)).first;
+    if (!themed->second.isNull() || !cache.windowIcons)
+        return {themed->second, true};
+    if (const auto known = cache.fromWindows.find(bundleID); known != cache.fromWindows.end())
+        return {known->second, true};
+    const ApplicationWindowIcon answer = cache.windowIcons(bundleID, windowIconEdge);
+    if (!answer.windowTracked)
+        return {QIcon(), false};
+    const QIcon icon = answer.icon ? iconOf(*answer.icon) : QIcon();
+    return {cache.fromWindows.emplace(bundleID, icon).first->second, true};
 }
 
 // The icon is decoration next to a text: assistive technology is told to pass over it.
@@ -128,13 +193,13 @@ QAccessibleInterface* decorationAccessibility(const QString& className, QObject*
 }  // namespace
 
 QIcon applicationIcon(const std::string& bundleID) {
-    static std::mutex mutex;
-    static std::map<std::string, QIcon> cache;
-    std::lock_guard lock(mutex);
-    const auto found = cache.find(bundleID);
-    if (found != cache.end())
-        return found->second;
-    return cache.emplace(bundleID, lookUp(bundleID)).first->second;
+    return findIcon(bundleID).icon;
+}
+
+void setWindowIconSource(WindowIconSource source) {
+    auto& cache = iconCache();
+    std::lock_guard lock(cache.mutex);
+    cache.windowIcons = std::move(source);
 }
 
 QPixmap appIconPixmap(const std::string& bundleID, int size) {
@@ -145,14 +210,16 @@ QPixmap appIconPixmap(const std::string& bundleID, int size) {
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    const QIcon icon = applicationIcon(bundleID);
-    if (!icon.isNull())
-        pixmap = icon.pixmap(QSize(edge, edge), 1.0);
+    const FoundIcon found = findIcon(bundleID);
+    if (!found.icon.isNull())
+        pixmap = found.icon.pixmap(QSize(edge, edge), 1.0);
     if (pixmap.isNull())
         pixmap = symbolPixmap("app", edge, ui::secondaryText());
     else if (pixmap.size() != QSize(edge, edge))
         pixmap = pixmap.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmapCache::insert(key, pixmap);
+    // The generic icon of an application with no window yet is not kept: one may come.
+    if (found.settled)
+        QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

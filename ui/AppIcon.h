@@ -3,9 +3,12 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 namespace vormelo {
+
+struct ApplicationWindowIcon;
 
 // An application's icon by bundle identifier (on this desktop the desktop-entry id, else the
 // WM_CLASS class name), size × size, or the generic "app" symbol in the secondary colour when the
@@ -33,8 +36,17 @@ QPixmap appIconPixmap(const std::string& bundleID, int size);
 // The application's own icon, or a null icon when none is found: the desktop entry's Icon, an
 // absolute file path or an icon name (looked up in the current icon theme, then in hicolor, then
 // in the pixmaps folders); for an id with no entry, an icon named like the id (as given, then in
-// lower case: WM_CLASS "XTerm" has the icon "xterm"). Looked up once per bundle identifier in
-// this process: the board rebuilds its rows often.
+// lower case: WM_CLASS "XTerm" has the icon "xterm"); else the icon one of the application's
+// windows publishes (the window icon source). Looked up once per bundle identifier in this
+// process, as the board rebuilds its rows often; only while no window of the application is
+// known is the window icon asked for again.
 QIcon applicationIcon(const std::string& bundleID);
+
+// Where the icons of applications without a desktop-entry or theme icon come from: the program
+// passes the window manager's applicationWindowIcon. Without a source such applications get the
+// generic icon. Set it before the first icon is drawn; main thread only.
+using WindowIconSource =
+    std::function<ApplicationWindowIcon(const std::string& bundleID, int size)>;
+void setWindowIconSource(WindowIconSource source);
 
 }  // namespace vormelo

@@ -1,5 +1,6 @@
-// Application icons found through desktop entries, the icon theme and the pixmaps folders, and
-// the generic icon for everything else (damaged files and hostile names included).
+// Application icons found through desktop entries, the icon theme and the pixmaps folders, else
+// the icons the applications' windows publish, and the generic icon for everything else (damaged
+// files, hostile names and broken window icons included).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "manager/tests/ManagerFixture.h"
 #include "ui/AppIcon.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
@@ -129,6 +131,84 @@ TEST_F(AppIconTest, TheWidgetIsADecorativeSquareOfItsSize) {
     }
     AppIcon painter("org.example.Painter", 19);
     EXPECT_EQ(painter.grab().toImage().pixelColor(9, 9), QColor(Qt::red));
+}
+
+ArgbImage solidIcon(int edge, std::uint32_t colour) {
+    return {edge, edge, std::vector<std::uint32_t>(static_cast<std::size_t>(edge * edge), colour)};
+}
+
+// The board's wiring: icons of applications without one of their own come from their windows.
+class WindowIconTest : public testing::ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        setWindowIconSource([this](const std::string& bundleID, int size) {
+            return manager->applicationWindowIcon(bundleID, size);
+        });
+    }
+    void TearDown() override {
+        setWindowIconSource({});
+        ManagerTest::TearDown();
+    }
+
+    // A running application of its own with one window that publishes `icon`.
+    void addApplication(std::int32_t pid, const std::string& bundleID,
+                        std::optional<ArgbImage> icon) {
+        fake.addApplication({.pid = pid, .name = bundleID, .bundleID = bundleID});
+        fake.addWindow({.pid = pid, .title = "window", .icon = std::move(icon)});
+    }
+};
+
+TEST_F(WindowIconTest, TheDesktopEntryComesFirstThenTheWindowsIconThenTheGenericIcon) {
+    writeImage(dataHome() / "icons" / "hicolor" / "32x32" / "apps" / "org.example.Entry.png",
+               Qt::green);
+    writeEntry("org.example.Entry", "org.example.Entry");
+    struct Case {
+        std::string bundleID;
+        std::optional<ArgbImage> windowIcon;
+        std::optional<QColor> colour;  // none: the generic icon
+    };
+    const Case cases[] = {
+        {"org.example.Sketch", solidIcon(32, 0xffff0000), QColor(Qt::red)},
+        {"org.example.Entry", solidIcon(32, 0xff0000ff), QColor(Qt::green)},  // entry first
+        {"org.example.Poster", solidIcon(256, 0xff00ffff), QColor(Qt::cyan)},
+        {"org.example.Bare", std::nullopt, std::nullopt},
+        {"org.example.Lying", ArgbImage{32, 32, {0xffff0000, 0xffff0000}}, std::nullopt},
+        {"org.example.Empty", ArgbImage{}, std::nullopt},
+    };
+    std::int32_t pid = 300;
+    for (const auto& c : cases)
+        addApplication(pid++, c.bundleID, c.windowIcon);
+    startManager();
+
+    for (const int size : {19, 24}) {
+        for (const auto& c : cases) {
+            const QPixmap pixmap = appIconPixmap(c.bundleID, size);
+            EXPECT_EQ(pixmap.size(), QSize(size, size)) << c.bundleID;
+            if (c.colour)
+                EXPECT_EQ(centre(pixmap), *c.colour) << c.bundleID;
+            else
+                EXPECT_TRUE(isGeneric(pixmap, size)) << c.bundleID;
+        }
+        // Each application without an icon of its own was asked once, whatever the size: the
+        // one with a desktop entry never.
+        EXPECT_EQ(fake.iconReadCount(), 5) << size;
+    }
+    AppIcon widget("org.example.Sketch", 19);
+    EXPECT_EQ(widget.grab().toImage().pixelColor(9, 9), QColor(Qt::red));
+}
+
+TEST_F(WindowIconTest, AnApplicationIsAskedAgainUntilItHasAWindow) {
+    startManager();
+    EXPECT_TRUE(isGeneric(appIconPixmap("org.example.Late", 19), 19));
+    EXPECT_TRUE(isGeneric(appIconPixmap("org.example.Late", 19), 19));
+    EXPECT_EQ(fake.iconReadCount(), 0) << "without a window nothing is read";
+
+    addApplication(400, "org.example.Late", solidIcon(16, 0xff0000ff));
+    manager->refreshWindows();
+    settle();
+    EXPECT_EQ(centre(appIconPixmap("org.example.Late", 19)), QColor(Qt::blue));
+    EXPECT_EQ(fake.iconReadCount(), 1);
 }
 
 }  // namespace
