@@ -172,5 +172,29 @@ TEST_F(ScanTest, WithoutPermissionNothingIsScanned) {
     EXPECT_EQ(fake.scanCount(), 1);
 }
 
+TEST_F(ScanTest, AnApplicationsIconIsReadFromAFewOfItsTrackedWindows) {
+    const ArgbImage blue{1, 1, {0xff0000ff}};
+    fake.addWindow({.pid = editorPID, .title = "no icon"});
+    fake.addWindow({.pid = editorPID, .title = "icon", .icon = blue});
+    for (int i = 0; i < 5; ++i)
+        fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+
+    const auto editor = m.applicationWindowIcon("org.example.Editor", 16);
+    EXPECT_TRUE(editor.windowTracked);
+    EXPECT_EQ(editor.icon, blue) << "a window without an icon is passed over";
+
+    const int reads = fake.iconReadCount();
+    const auto terminal = m.applicationWindowIcon("org.example.Terminal", 16);
+    EXPECT_TRUE(terminal.windowTracked);
+    EXPECT_FALSE(terminal.icon);
+    EXPECT_EQ(fake.iconReadCount() - reads, 3) << "a few windows decide it";
+
+    const auto unknown = m.applicationWindowIcon("org.example.Unknown", 16);
+    EXPECT_FALSE(unknown.windowTracked) << "no window yet: worth asking again";
+    EXPECT_FALSE(unknown.icon);
+    EXPECT_EQ(fake.iconReadCount() - reads, 3);
+}
+
 }  // namespace
 }  // namespace vormelo::testing
