@@ -35,7 +35,7 @@ ElidedLabel* makeText(const QString& text, int pixels, const QColor& colour, QWi
 }  // namespace
 
 WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* parent)
-    : QWidget(parent), window_(std::move(window)) {
+    : QWidget(parent), manager_(manager), window_(std::move(window)) {
     setObjectName(QStringLiteral("windowRow"));
     const QString title = displayTitle(window_);
 
@@ -66,15 +66,21 @@ WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* pare
             [&manager, id] { manager.focusWindow(id); });
     row->addWidget(windowButton_, 1);
 
-    assignMenu_ = buildAssignMenu(manager);
-    assignButton_ = makeMenuButton(assignMenu_, this);
+    assignButton_ = makeMenuButton([this] { return assignMenu(); }, this);
     assignButton_->setObjectName(QStringLiteral("assignButton"));
     assignButton_->setAccessibleName(QStringLiteral("Assign ") + title +
                                      QStringLiteral(" to a project"));
     row->addWidget(assignButton_, 0, Qt::AlignVCenter);
 }
 
-QMenu* WindowRow::buildAssignMenu(WindowManager& manager) {
+QMenu* WindowRow::assignMenu() {
+    if (assignMenu_ == nullptr)
+        assignMenu_ = buildAssignMenu();
+    return assignMenu_;
+}
+
+QMenu* WindowRow::buildAssignMenu() {
+    WindowManager& manager = manager_;
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("assignMenu"));
     const Identifier id = window_.id;

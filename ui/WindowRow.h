@@ -27,7 +27,9 @@ public:
     // The parts tests look at.
     PlainButton* windowButton() const { return windowButton_; }
     QToolButton* assignButton() const { return assignButton_; }
-    QMenu* assignMenu() const { return assignMenu_; }
+    // Built when first asked for (the "…" button, or a test): most rows' menus are never opened,
+    // and each is two menus with an action per project.
+    QMenu* assignMenu();
     ElidedLabel* titleLabel() const { return title_; }
     ElidedLabel* subtitleLabel() const { return subtitle_; }
 
@@ -35,8 +37,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QMenu* buildAssignMenu(WindowManager& manager);
+    QMenu* buildAssignMenu();
 
+    WindowManager& manager_;
     ManagedWindow window_;
     PlainButton* windowButton_ = nullptr;
     QToolButton* assignButton_ = nullptr;

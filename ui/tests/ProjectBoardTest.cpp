@@ -590,6 +590,39 @@ TEST_F(ProjectBoardTest, RebuildsKeepTheScrollPositions) {
     EXPECT_EQ(rows->value(), 100);
 }
 
+// Every rebuild replaces the columns and rows: the replaced widgets are deleted, and a row builds
+// its menu only when asked, so the board's widgets follow its windows, not its history.
+TEST_F(ProjectBoardTest, RebuildsLeaveNoWidgetsBehindAndRowsBuildTheirMenusWhenOpened) {
+    startWithWindows(4, 4, 12);
+    showBoard();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto widgets = QApplication::allWidgets().size();
+    EXPECT_TRUE(board->findChildren<QMenu*>(QStringLiteral("assignMenu")).isEmpty());
+
+    for (int i = 0; i < 5; ++i) {
+        manager->renameProject(project(0).id, "Home " + std::to_string(i));
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(QApplication::allWidgets().size(), widgets) << "after rebuild " << i;
+    }
+    ASSERT_EQ(columns()[0]->project().name, "Home 4");
+    EXPECT_TRUE(board->findChildren<QMenu*>(QStringLiteral("assignMenu")).isEmpty());
+
+    // The "…" button builds the menu it opens.
+    ASSERT_FALSE(strip().rows().empty());
+    auto* row = qobject_cast<WindowRow*>(strip().rows().front());
+    ASSERT_NE(row, nullptr);
+    row->assignButton()->click();
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "assignMenu");
+    EXPECT_EQ(menu->parent(), row);
+    EXPECT_EQ(menu->actions().size(), 6);  // three projects, the submenu, a divider, unassign
+    menu->hide();
+}
+
 TEST_F(ProjectBoardTest, ARebuildWaitsWhileAMenuIsOpen) {
     startWithWindows();
     showBoard();
