@@ -25,6 +25,13 @@ struct FramePlacement {
     bool operator==(const FramePlacement&) const = default;
 };
 
+// One window and the minimised state it should get.
+struct MinimizedChange {
+    WindowElement element;
+    bool minimized = false;
+    bool operator==(const MinimizedChange&) const = default;
+};
+
 // Every read and write of other applications' windows goes through this interface. All
 // operations are synchronous and may block up to their deadline; scans and batches of writes run
 // on the accessibility worker thread, single user-triggered calls on the main thread, so
@@ -70,8 +77,10 @@ public:
     // defaults handle one window after the other.
     virtual std::vector<WindowState> windowStates(const std::vector<WindowElement>& elements);
     virtual std::vector<std::optional<Rect>> frames(const std::vector<WindowElement>& elements);
-    virtual std::vector<AXError> setMinimizedGroup(const std::vector<WindowElement>& elements,
-                                                   bool minimized);
+    // Minimises some windows and restores others, all requests sent before any is awaited.
+    virtual std::vector<AXError> setMinimizedEach(const std::vector<MinimizedChange>& changes);
+    std::vector<AXError> setMinimizedGroup(const std::vector<WindowElement>& elements,
+                                           bool minimized);
     virtual std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements);
 };
 
@@ -97,13 +106,22 @@ inline std::vector<std::optional<Rect>> AccessibilityClient::frames(
     return result;
 }
 
+inline std::vector<AXError> AccessibilityClient::setMinimizedEach(
+    const std::vector<MinimizedChange>& changes) {
+    std::vector<AXError> errors;
+    errors.reserve(changes.size());
+    for (const auto& change : changes)
+        errors.push_back(setMinimized(change.element, change.minimized));
+    return errors;
+}
+
 inline std::vector<AXError> AccessibilityClient::setMinimizedGroup(
     const std::vector<WindowElement>& elements, bool minimized) {
-    std::vector<AXError> errors;
-    errors.reserve(elements.size());
+    std::vector<MinimizedChange> changes;
+    changes.reserve(elements.size());
     for (const auto element : elements)
-        errors.push_back(setMinimized(element, minimized));
-    return errors;
+        changes.push_back({element, minimized});
+    return setMinimizedEach(changes);
 }
 
 inline std::vector<AXError> AccessibilityClient::moveGroup(

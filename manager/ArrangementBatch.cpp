@@ -26,33 +26,27 @@ public:
             if (const auto* handle = find(id))
                 leaveFullScreen(id, *handle);
         }
-        // Consecutive actions of one kind go to window access as one group, which keeps the
-        // plan's order; a window named twice starts a new group, so it sees its first action's
-        // effect as it would one action at a time.
-        std::vector<Target> group;
-        auto kind = WindowAction::Kind::minimize;
-        const auto flush = [&] {
-            if (kind == WindowAction::Kind::restore) {
-                restore(group);
-            } else {
-                minimize(group);
-            }
-            group.clear();
-        };
+        // Consecutive minimises and restores go to window access as one group, in the plan's
+        // order, so the window manager works on all of them at once; a window named twice
+        // starts a new group, so it sees its first action's effect as it would one action at a
+        // time.
+        std::vector<Change> group;
         for (const auto& action : plan.actions) {
             const auto* handle = find(action.windowID);
             if (handle == nullptr || failed_.count(action.windowID) > 0)
                 continue;
-            const bool repeated = std::any_of(group.begin(), group.end(), [&](const Target& t) {
-                return t.id == action.windowID;
+            const bool repeated = std::any_of(group.begin(), group.end(), [&](const Change& c) {
+                return c.target.id == action.windowID;
             });
-            if (!group.empty() && (action.kind != kind || repeated))
-                flush();
-            kind = action.kind;
-            group.push_back({action.windowID, handle, {}});
+            if (repeated) {
+                change(group);
+                group.clear();
+            }
+            group.push_back(
+                {{action.windowID, handle, {}}, action.kind == WindowAction::Kind::minimize});
         }
         if (!group.empty())
-            flush();
+            change(group);
         std::vector<Target> moves;
         for (const auto& move : plan.moves) {
             const auto* handle = find(move.id);
@@ -70,6 +64,10 @@ private:
         Identifier id;
         const WindowSnapshot* window = nullptr;
         Rect frame;  // the planned frame of a move
+    };
+    struct Change {
+        Target target;
+        bool minimize = false;
     };
 
     static std::vector<WindowElement> elementsOf(const std::vector<Target>& targets) {
@@ -123,70 +121,83 @@ private:
         note(window.appName + ": Could not leave full screen. " + errorDescription(error));
     }
 
-    // Only windows this program minimised are restored. A restore that succeeded is waited for
-    // (600 ms from the write at most) until the window no longer reads as minimised.
-    void restore(const std::vector<Target>& group) {
-        std::vector<Target> owned;
-        for (const auto& target : group) {
-            if (ownership_.contains(target.id))
-                owned.push_back(target);
-        }
-        if (owned.empty())
-            return;
-        auto errors = client_.setMinimizedGroup(elementsOf(owned), false);
-        const auto written = clock_.now();
-        std::vector<WindowElement> restored;
-        for (std::size_t i = 0; i < owned.size(); ++i) {
-            if (errors[i] == AXError::success)
-                restored.push_back(owned[i].window->element);
-        }
-        if (!restored.empty()) {
-            const auto noneMinimized = [&] {
-                const auto states = client_.windowStates(restored);
-                return std::none_of(states.begin(), states.end(),
-                                    [](const WindowState& s) { return s.minimized == true; });
-            };
-            waitUntil(written, restoreLimit, noneMinimized);
-            const auto states = client_.windowStates(restored);
-            std::size_t next = 0;
-            for (std::size_t i = 0; i < owned.size(); ++i) {
-                if (errors[i] != AXError::success)
-                    continue;
-                if (states[next++].minimized == true)
-                    errors[i] = AXError::cannotComplete;
-            }
-        }
-        for (std::size_t i = 0; i < owned.size(); ++i) {
-            if (errors[i] == AXError::success)
-                ownership_.remove(owned[i].id);
-            record(owned[i].id, false, errors[i], *owned[i].window);
-        }
-    }
-
-    // The window's minimised state from `state`; nothing (and the no-response line) when it
-    // could not be read.
+    // The no-response line when the minimised state of `window` could not be read.
     std::optional<bool> minimizedOf(const WindowState& state, const WindowSnapshot& window) {
         if (!state.minimized)
             note(window.appName + ": The application did not respond.");
         return state.minimized;
     }
 
-    // Windows already minimised are left alone; the others are minimised and become ours.
-    void minimize(const std::vector<Target>& group) {
-        const auto states = client_.windowStates(elementsOf(group));
-        std::vector<Target> visible;
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            const auto minimized = minimizedOf(states[i], *group[i].window);
-            if (minimized == false)
-                visible.push_back(group[i]);
+    // Minimises and restores a group of windows, each named once, with one group write:
+    // - a minimise reads the window's state first; a window already minimised (or one that
+    //   cannot be read) is left alone; one that is minimised becomes ours;
+    // - only windows this program minimised are restored. A restore that succeeded is waited for
+    //   (600 ms from the write at most) until the window no longer reads as minimised.
+    void change(const std::vector<Change>& group) {
+        std::vector<WindowElement> minimizing;
+        for (const auto& change : group) {
+            if (change.minimize)
+                minimizing.push_back(change.target.window->element);
         }
-        if (visible.empty())
+        const auto states = client_.windowStates(minimizing);
+        std::vector<Change> writes;
+        std::size_t next = 0;
+        for (const auto& change : group) {
+            if (change.minimize) {
+                if (minimizedOf(states[next++], *change.target.window) == false)
+                    writes.push_back(change);
+            } else if (ownership_.contains(change.target.id)) {
+                writes.push_back(change);
+            }
+        }
+        if (writes.empty())
             return;
-        const auto errors = client_.setMinimizedGroup(elementsOf(visible), true);
-        for (std::size_t i = 0; i < visible.size(); ++i) {
-            if (errors[i] == AXError::success)
-                ownership_.insert(visible[i].id);
-            record(visible[i].id, true, errors[i], *visible[i].window);
+        std::vector<MinimizedChange> requests;
+        for (const auto& write : writes)
+            requests.push_back({write.target.window->element, write.minimize});
+        auto errors = client_.setMinimizedEach(requests);
+        const auto written = clock_.now();
+        confirmRestores(writes, errors, written);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const auto& id = writes[i].target.id;
+            if (errors[i] == AXError::success) {
+                if (writes[i].minimize) {
+                    ownership_.insert(id);
+                } else {
+                    ownership_.remove(id);
+                }
+            }
+            record(id, writes[i].minimize, errors[i], *writes[i].target.window);
+        }
+    }
+
+    // Waits until the restored windows no longer read as minimised (at most 600 ms from the
+    // write); one that still does gets kAXErrorCannotComplete.
+    void confirmRestores(const std::vector<Change>& writes, std::vector<AXError>& errors,
+                         std::chrono::steady_clock::time_point written) {
+        std::vector<std::size_t> restored;
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!writes[i].minimize && errors[i] == AXError::success)
+                restored.push_back(i);
+        }
+        if (restored.empty())
+            return;
+        std::vector<WindowElement> elements;
+        for (const auto i : restored)
+            elements.push_back(writes[i].target.window->element);
+        const auto anyMinimized = [](const std::vector<WindowState>& states) {
+            return std::any_of(states.begin(), states.end(),
+                               [](const WindowState& s) { return s.minimized == true; });
+        };
+        auto states = client_.windowStates(elements);
+        if (anyMinimized(states)) {
+            waitUntil(written, restoreLimit,
+                      [&] { return !anyMinimized(client_.windowStates(elements)); });
+            states = client_.windowStates(elements);
+        }
+        for (std::size_t k = 0; k < restored.size(); ++k) {
+            if (states[k].minimized == true)
+                errors[restored[k]] = AXError::cannotComplete;
         }
     }
 

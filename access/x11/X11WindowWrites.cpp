@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <thread>
@@ -78,7 +79,7 @@ AXError X11AccessibilityClient::move(WindowElement element, const Rect& rect) {
 }
 
 AXError X11AccessibilityClient::setMinimized(WindowElement element, bool minimized) {
-    return setMinimizedGroup({element}, minimized).front();
+    return setMinimizedEach({{element, minimized}}).front();
 }
 
 // The accessibility interface writes size, position and size again and reports the first
@@ -288,13 +289,19 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
     return checkWindow(window.element.window).value_or(AXError::success);
 }
 
-std::vector<AXError> X11AccessibilityClient::setMinimizedGroup(
-    const std::vector<WindowElement>& elements, bool minimized) {
-    const auto windows = windowsOf(elements);
-    std::vector<AXError> result(elements.size(), AXError::success);
+std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
+    const std::vector<MinimizedChange>& changes) {
+    std::vector<xcb_window_t> windows;
+    windows.reserve(changes.size());
+    for (const auto& change : changes) {
+        windows.push_back(change.element.window);
+    }
+    std::vector<AXError> result(changes.size(), AXError::success);
     const auto facts = readWindows(windows, true);
-    std::vector<std::size_t> asked;
+    std::vector<std::size_t> minimizing;
+    std::vector<std::size_t> restoring;
     for (std::size_t i = 0; i < windows.size(); ++i) {
+        const bool minimized = changes[i].minimized;
         if (facts[i].invalid || facts[i].late) {
             result[i] = readFailure(facts[i]);
         } else if (facts[i].minimized == minimized) {
@@ -302,70 +309,76 @@ std::vector<AXError> X11AccessibilityClient::setMinimizedGroup(
         } else if (minimized && !facts[i].minimizable) {
             result[i] = AXError::attributeUnsupported;
         } else {
-            asked.push_back(i);
+            (minimized ? minimizing : restoring).push_back(i);
         }
     }
-    if (asked.empty()) {
+    if (minimizing.empty() && restoring.empty()) {
         return result;
     }
-    std::vector<RawReply> sent;
-    if (minimized) {
-        // ICCCM 4.1.4: iconify with WM_CHANGE_STATE.
-        std::vector<xcb_void_cookie_t> cookies;
-        for (const auto i : asked) {
-            cookies.push_back(connection_->postRootMessage(
-                windows[i], connection_->atoms().wmChangeState, {iconicState, 0, 0, 0, 0}));
-        }
-        sent = checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
-    } else {
-        sent = requestRestores(pick(windows, asked));
+    // ICCCM 4.1.4: iconify with WM_CHANGE_STATE. Posted first, so that the window manager works
+    // on them while the restores are prepared; checked together with those.
+    std::vector<xcb_void_cookie_t> iconify;
+    for (const auto i : minimizing) {
+        iconify.push_back(connection_->postRootMessage(
+            windows[i], connection_->atoms().wmChangeState, {iconicState, 0, 0, 0, 0}));
     }
+    const auto restored = requestRestores(pick(windows, restoring));
+    const auto iconified =
+        checkRequests(connection_->raw(), iconify, deadlineIn(operationDeadline));
+
+    // Every window whose request the server took is waited for, all together.
     std::vector<std::size_t> waiting;
-    for (std::size_t k = 0; k < asked.size(); ++k) {
-        if (sent[k].received()) {
-            waiting.push_back(asked[k]);
-        } else {
-            result[asked[k]] = codeFor(sent[k]);
-        }
-    }
-    const auto reached = [&](std::size_t, const WindowFacts& f) {
-        return f.minimized == minimized;
-    };
-    auto settled = settleGroup(pick(windows, waiting), reached);
-    if (!minimized) {
-        // The map request can go unanswered while a window manager is still adopting the window;
-        // activation restores it in any case.
-        std::vector<std::size_t> unanswered;
-        for (std::size_t k = 0; k < waiting.size(); ++k) {
-            if (settled[k] == AXError::cannotComplete) {
-                unanswered.push_back(k);
-            }
-        }
-        std::vector<xcb_void_cookie_t> cookies;
-        for (const auto k : unanswered) {
-            cookies.push_back(postActivation(windows[waiting[k]]));
-        }
-        const auto activated =
-            checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
-        std::vector<std::size_t> retried;
-        for (std::size_t j = 0; j < unanswered.size(); ++j) {
-            if (activated[j].received()) {
-                retried.push_back(unanswered[j]);
+    const auto keepTaken = [&](const std::vector<std::size_t>& indices,
+                               const std::vector<RawReply>& sent) {
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            if (sent[k].received()) {
+                waiting.push_back(indices[k]);
             } else {
-                settled[unanswered[j]] = codeFor(activated[j]);
+                result[indices[k]] = codeFor(sent[k]);
             }
         }
-        std::vector<xcb_window_t> retriedWindows;
-        for (const auto k : retried) {
-            retriedWindows.push_back(windows[waiting[k]]);
-        }
-        const auto again = settleGroup(retriedWindows, reached);
-        for (std::size_t j = 0; j < retried.size(); ++j) {
-            settled[retried[j]] = again[j];
-        }
-    }
+    };
+    keepTaken(minimizing, iconified);
+    keepTaken(restoring, restored);
+    std::sort(waiting.begin(), waiting.end());
+    const auto reached = [&](const std::vector<std::size_t>& indices) {
+        return [&](std::size_t k, const WindowFacts& f) {
+            return f.minimized == changes[indices[k]].minimized;
+        };
+    };
+    const auto settled = settleGroup(pick(windows, waiting), reached(waiting));
     for (std::size_t k = 0; k < waiting.size(); ++k) {
         result[waiting[k]] = settled[k];
+    }
+
+    // The map request can go unanswered while a window manager is still adopting the window;
+    // activation restores it in any case.
+    std::vector<std::size_t> unanswered;
+    for (const auto i : waiting) {
+        if (!changes[i].minimized && result[i] == AXError::cannotComplete) {
+            unanswered.push_back(i);
+        }
+    }
+    if (unanswered.empty()) {
+        return result;
+    }
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const auto i : unanswered) {
+        cookies.push_back(postActivation(windows[i]));
+    }
+    const auto activated =
+        checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
+    std::vector<std::size_t> retried;
+    for (std::size_t k = 0; k < unanswered.size(); ++k) {
+        if (activated[k].received()) {
+            retried.push_back(unanswered[k]);
+        } else {
+            result[unanswered[k]] = codeFor(activated[k]);
+        }
+    }
+    const auto again = settleGroup(pick(windows, retried), reached(retried));
+    for (std::size_t k = 0; k < retried.size(); ++k) {
+        result[retried[k]] = again[k];
     }
     return result;
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "access/fake/FakeWindowSystem.h"
 
@@ -18,11 +20,8 @@ class GroupRecorder : public AccessibilityClient {
 public:
     explicit GroupRecorder(FakeWindowSystem& fake) : fake_(fake) {}
 
-    struct Group {
-        std::string kind;  // "minimize", "restore" or "move"
-        std::vector<WindowElement> windows;
-        bool operator==(const Group&) const = default;
-    };
+    // One group write: each window with "minimize", "restore" or "move".
+    using Group = std::vector<std::pair<WindowElement, std::string>>;
     std::vector<Group> groups;
     std::set<WindowElement> ignoresRestore;
 
@@ -47,15 +46,17 @@ public:
     AXError leaveFullScreen(WindowElement e) override { return fake_.leaveFullScreen(e); }
     bool isMovable(WindowElement e) override { return fake_.isMovable(e); }
 
-    std::vector<AXError> setMinimizedGroup(const std::vector<WindowElement>& elements,
-                                           bool minimized) override {
-        groups.push_back({minimized ? "minimize" : "restore", elements});
-        return AccessibilityClient::setMinimizedGroup(elements, minimized);
+    std::vector<AXError> setMinimizedEach(const std::vector<MinimizedChange>& changes) override {
+        Group group;
+        for (const auto& change : changes)
+            group.emplace_back(change.element, change.minimized ? "minimize" : "restore");
+        groups.push_back(group);
+        return AccessibilityClient::setMinimizedEach(changes);
     }
     std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements) override {
-        Group group{"move", {}};
+        Group group;
         for (const auto& placement : placements)
-            group.windows.push_back(placement.element);
+            group.emplace_back(placement.element, "move");
         groups.push_back(group);
         return AccessibilityClient::moveGroup(placements);
     }
@@ -90,7 +91,7 @@ protected:
     MinimizeOwnership ownership;
 };
 
-TEST_F(ArrangementBatchTest, EachRunOfOneKindIsOneGroupInThePlansOrder) {
+TEST_F(ArrangementBatchTest, MinimisesAndRestoresGoAsOneGroupInThePlansOrder) {
     const auto [a, ea] = addWindow();
     const auto [b, eb] = addWindow();
     const auto [c, ec] = addWindow(true);
@@ -106,10 +107,12 @@ TEST_F(ArrangementBatchTest, EachRunOfOneKindIsOneGroupInThePlansOrder) {
     const auto result = run(plan);
 
     using G = GroupRecorder::Group;
-    EXPECT_EQ(
-        recorder.groups,
-        (std::vector<G>{
-            {"minimize", {ea, eb}}, {"restore", {ec, ed}}, {"minimize", {ee}}, {"move", {ec, ed}}}))
+    EXPECT_EQ(recorder.groups, (std::vector<G>{{{ea, "minimize"},
+                                                {eb, "minimize"},
+                                                {ec, "restore"},
+                                                {ed, "restore"},
+                                                {ee, "minimize"}},
+                                               {{ec, "move"}, {ed, "move"}}}))
         << "a minimised window is not moved";
     std::vector<WindowElement> written;
     for (const auto& write : fake.writes())
@@ -133,7 +136,8 @@ TEST_F(ArrangementBatchTest, AWindowNamedTwiceSeesItsFirstActionDone) {
     plan.actions = {WindowAction::minimize(a), WindowAction::minimize(b),
                     WindowAction::minimize(a)};
     const auto result = run(plan);
-    // The second minimise of `a` finds it minimised and is skipped, as one at a time.
+    // The second minimise of `a` starts a new group, finds it minimised and is skipped, as one
+    // at a time.
     EXPECT_EQ(result.outcomes, (std::vector<MinimizeOutcome>{{a, true, AXError::success},
                                                              {b, true, AXError::success}}));
     EXPECT_EQ(fake.writes().size(), 2u);
@@ -150,7 +154,8 @@ TEST_F(ArrangementBatchTest, RestoresOnlyOwnedWindowsAndReportsOneThatStaysMinim
     plan.actions = {WindowAction::restore(mine), WindowAction::restore(theirs),
                     WindowAction::restore(stuck)};
     const auto result = run(plan);
-    EXPECT_EQ(recorder.groups, (std::vector<GroupRecorder::Group>{{"restore", {em, es}}}));
+    EXPECT_EQ(recorder.groups,
+              (std::vector<GroupRecorder::Group>{{{em, "restore"}, {es, "restore"}}}));
     EXPECT_EQ(result.outcomes,
               (std::vector<MinimizeOutcome>{{mine, false, AXError::success},
                                             {stuck, false, AXError::cannotComplete}}));
