@@ -297,14 +297,17 @@ int run(const Options& options) {
     double idleShare = NAN;
     for (int count : options.counts) {
         const int half = count / 2;
-        auto client =
-            desktop::TestClient::start({"--class", "one,One", "--count", std::to_string(half), "--",
-                                        "--class", "two,Two", "--count", std::to_string(half)});
-        if (!client)
+        // One program per project: an application's windows share its identity, and the rules
+        // go by application.
+        auto clientOne =
+            desktop::TestClient::start({"--class", "one,One", "--count", std::to_string(half)});
+        auto clientTwo =
+            desktop::TestClient::start({"--class", "two,Two", "--count", std::to_string(half)});
+        if (!clientOne || !clientTwo)
             return 1;
         std::vector<xcb_window_t> one, two;
         for (int i = 0; i < 2 * half; ++i) {
-            auto w = client->nextManagedWindow(session);
+            auto w = (i < half ? clientOne : clientTwo)->nextManagedWindow(session);
             if (!w)
                 return 1;
             (i < half ? one : two).push_back(*w);
