@@ -71,7 +71,7 @@ TEST_F(FaultsTest, AReplacedWindowManagerIsFollowed) {
     EXPECT_TRUE(waitForState(viewer, normalState));
     EXPECT_TRUE(waitForState(editor, iconicState));
     vormelo->terminate(std::chrono::seconds(10));
-    EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(1)), 0);
+    EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(1)), 0) << readFile(logPath);
     EXPECT_EQ(wmState(editor), normalState);
     EXPECT_EQ(wmState(viewer), normalState) << readFile(logPath);
 }
