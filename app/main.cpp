@@ -80,9 +80,18 @@ int main(int argc, char** argv) {
     auto events = X11WindowEvents::start(nullptr, ::getpid());
     auto shortcuts = X11GlobalShortcuts::connect(nullptr);
     ThreadTaskQueue queue("local.vormelo.accessibility");
+    ThreadTaskQueue saveQueue("local.vormelo.settings");
 
-    WindowManager manager({client, queue, mainThread, timers, displays, events.get(),
-                           shortcuts.get(), processExists, ::getpid()});
+    WindowManager manager({.client = client,
+                           .queue = queue,
+                           .mainThread = mainThread,
+                           .timers = timers,
+                           .displays = displays,
+                           .events = events.get(),
+                           .shortcuts = shortcuts.get(),
+                           .processExists = processExists,
+                           .ownPID = ::getpid(),
+                           .saveQueue = &saveQueue});
     QObject::connect(&manager, &WindowManager::messageChanged, [&manager] {
         if (manager.message())
             ::syslog(LOG_NOTICE, "%s", manager.message()->c_str());

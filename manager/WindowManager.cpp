@@ -275,6 +275,7 @@ void WindowManager::shutdown() {
     for (const auto& [id, handle] : handles_)
         all.push_back(id);
     restore(all);
+    finishSaving();
     disconnectEvents();
     if (env_.shortcuts != nullptr) {
         env_.shortcuts->unregisterShortcuts();

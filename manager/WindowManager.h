@@ -55,6 +55,9 @@ struct WindowManagerEnvironment {
     std::function<bool(std::int32_t)> processExists;
     std::int32_t ownPID = 0;
     BatchClock batchClock{};
+    // Where the settings file is written ("local.vormelo.settings"), so that a switch does not
+    // wait for the disk; none: written at once, on the main thread (most tests).
+    SerialQueue* saveQueue = nullptr;
 };
 
 // The central controller: it owns the live state and the tracked windows, scans, arranges,
@@ -204,6 +207,8 @@ private:
 
     // Persistence (WindowManagerPersistence.cpp).
     void persist();
+    // Waits until every queued write of the settings file is done.
+    void finishSaving();
     void restore(const std::vector<Identifier>& ids);
 
     // Posts `work` to the main thread; it runs only while this manager exists.

@@ -30,11 +30,36 @@ void WindowManager::persist() {
         return;
     if (lastPersisted_ && *lastPersisted_ == state_)
         return;
-    if (auto error = store_.save(state_)) {
-        setMessage("Could not save settings: " + error->description);
+    if (env_.saveQueue == nullptr) {
+        if (auto error = store_.save(state_)) {
+            setMessage("Could not save settings: " + error->description);
+            return;
+        }
+        lastPersisted_ = state_;
         return;
     }
+    // Written in the background, in order. The state counts as saved once it is queued, so the
+    // same state is not queued twice; a failed write forgets it again (unless a newer state is
+    // already on its way), so the next persist() tries again.
     lastPersisted_ = state_;
+    env_.saveQueue->async([store = store_, state = state_, &mainThread = env_.mainThread,
+                           alive = std::weak_ptr<bool>(alive_), this] {
+        auto error = store.save(state);
+        if (!error)
+            return;
+        mainThread.post([alive, state, description = error->description, this] {
+            if (auto live = alive.lock(); !live || !*live)
+                return;
+            if (lastPersisted_ && *lastPersisted_ == state)
+                lastPersisted_.reset();
+            setMessage("Could not save settings: " + description);
+        });
+    });
+}
+
+void WindowManager::finishSaving() {
+    if (env_.saveQueue != nullptr)
+        env_.saveQueue->sync([] {});
 }
 
 void WindowManager::restore(const std::vector<Identifier>& ids) {

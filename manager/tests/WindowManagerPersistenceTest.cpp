@@ -51,6 +51,70 @@ TEST_F(PersistenceTest, ASaveFailureIsReportedAndRetried) {
     EXPECT_EQ(StateStore(settingsPath).load().value().projects.size(), 5u);
 }
 
+// The settings file written on its own queue, as the program does.
+class BackgroundSaveTest : public ManagerTest {
+protected:
+    WindowManager& startWithSaveQueue() {
+        auto env = environment();
+        env.saveQueue = &saveQueue;
+        manager = std::make_unique<WindowManager>(env, settingsPath);
+        manager->start();
+        settle();
+        saveQueue.runAll();
+        return *manager;
+    }
+    std::size_t savedProjects() { return StateStore(settingsPath).load().value().projects.size(); }
+
+    ManualSerialQueue saveQueue;
+};
+
+TEST_F(BackgroundSaveTest, ChangedStatesAreWrittenInOrderOnTheSaveQueue) {
+    auto& m = startWithSaveQueue();
+    ASSERT_EQ(savedProjects(), 3u);
+    m.addProject("Work", "hammer");
+    m.addProject("More", "star");
+    EXPECT_EQ(savedProjects(), 3u) << "nothing written on the main thread";
+    EXPECT_EQ(saveQueue.pending(), 2u);
+    m.refreshWindows();
+    settle();
+    EXPECT_EQ(saveQueue.pending(), 2u) << "an unchanged state is not queued again";
+    saveQueue.runOne();
+    EXPECT_EQ(savedProjects(), 4u);
+    saveQueue.runOne();
+    EXPECT_EQ(savedProjects(), 5u);
+}
+
+TEST_F(BackgroundSaveTest, AFailedWriteIsReportedAndTheSameStateIsTriedAgain) {
+    auto& m = startWithSaveQueue();
+    std::filesystem::remove(settingsPath);
+    std::filesystem::create_directories(settingsPath);  // a folder where the file goes
+    m.addProject("Work", "hammer");
+    saveQueue.runAll();
+    EXPECT_FALSE(m.message()) << "reported on the main thread";
+    settle();
+    ASSERT_TRUE(m.message());
+    EXPECT_EQ(m.message()->rfind("Could not save settings: ", 0), 0u) << *m.message();
+
+    std::filesystem::remove(settingsPath);
+    m.refreshWindows();
+    settle();
+    ASSERT_EQ(saveQueue.pending(), 1u) << "the unsaved state is queued again";
+    saveQueue.runAll();
+    EXPECT_EQ(savedProjects(), 4u);
+}
+
+TEST_F(BackgroundSaveTest, ShutdownWaitsForQueuedWrites) {
+    const auto window = fake.addWindow({.pid = editorPID, .title = "notes"});
+    auto& m = startWithSaveQueue();
+    m.addProject("Work", "hammer");
+    m.shutdown();
+    EXPECT_EQ(saveQueue.pending(), 0u);
+    const auto saved = StateStore(settingsPath).load().value();
+    EXPECT_EQ(saved.projects.size(), 4u);
+    ASSERT_EQ(saved.windows.size(), 1u);
+    EXPECT_EQ(saved.windows[0].id, idOf(window));
+}
+
 TEST_F(PersistenceTest, RestoreOnlyTouchesWindowsWeHid) {
     const auto mine =
         fake.addWindow({.pid = editorPID, .title = "user minimised", .minimized = true});
