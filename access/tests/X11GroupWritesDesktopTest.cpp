@@ -246,6 +246,23 @@ TEST_F(X11GroupWritesTest, GroupsOfRealWindowsAllTakeEffect) {
     }
     EXPECT_TRUE(waitUntil([&] { return allInState(windows, normalState); }));
 
+    // One group that restores some windows and minimises others, as a switch does.
+    ASSERT_EQ(client().setMinimizedGroup({elements[0], elements[1]}, true),
+              std::vector<AXError>(2, AXError::success));
+    const std::vector<MinimizedChange> swap{{elements[0], false},
+                                            {elements[1], false},
+                                            {elements[2], true},
+                                            {elements[3], true},
+                                            {elements[4], false}};
+    EXPECT_EQ(client().setMinimizedEach(swap), std::vector<AXError>(swap.size(), AXError::success));
+    const auto swapped = client().windowStates(elements);
+    for (std::size_t i = 0; i < swap.size(); ++i) {
+        EXPECT_EQ(swapped[i].minimized, swap[i].minimized) << i;
+    }
+    EXPECT_EQ(client().setMinimizedGroup({elements[2], elements[3]}, false),
+              std::vector<AXError>(2, AXError::success));
+    EXPECT_TRUE(waitUntil([&] { return allInState(windows, normalState); }));
+
     std::vector<FramePlacement> placements;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const auto offset = static_cast<double>(i) * 150;

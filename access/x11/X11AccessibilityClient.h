@@ -81,8 +81,9 @@ private:
     // window that could no longer be read.
     template <typename Condition>
     std::vector<AXError> settleGroup(const std::vector<xcb_window_t>& windows, Condition condition);
-    // Asks the window manager to bring minimised windows back (one answer per window).
-    std::vector<RawReply> requestRestores(const std::vector<xcb_window_t>& windows);
+    // Asks the window manager to bring a minimised window back; `mapped`: the window is still
+    // mapped (its map state read before). The cookie tells whether the server took it.
+    xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);
     // EWMH _NET_ACTIVE_WINDOW for `window`; the cookie tells whether the server took it.
     xcb_void_cookie_t postActivation(xcb_window_t window);
     // Sends the request that puts the outer frame on `target`, given the decorations; the

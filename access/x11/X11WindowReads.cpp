@@ -86,6 +86,7 @@ WindowRequests WindowRequests::sendStates(const X11Connection& connection, xcb_w
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
+    r[attributes] = PendingReply(c, xcb_get_window_attributes(c, window).sequence);
     return requests;
 }
 
@@ -168,6 +169,10 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
         facts.frame = Rect{origin->dst_x - extents.left, origin->dst_y - extents.top,
                            size->width + extents.left + extents.right,
                            size->height + extents.top + extents.bottom};
+    }
+    if (raw[attributes].received()) {
+        facts.mapped = raw[attributes].as<xcb_get_window_attributes_reply_t>()->map_state !=
+                       XCB_MAP_STATE_UNMAPPED;
     }
     if (hints && raw[normalHints].received()) {
         facts.sizeHints = hints;

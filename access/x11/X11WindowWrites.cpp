@@ -315,31 +315,29 @@ std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
     if (minimizing.empty() && restoring.empty()) {
         return result;
     }
-    // ICCCM 4.1.4: iconify with WM_CHANGE_STATE. Posted first, so that the window manager works
-    // on them while the restores are prepared; checked together with those.
-    std::vector<xcb_void_cookie_t> iconify;
+    // ICCCM 4.1.4: iconify with WM_CHANGE_STATE. All requests are posted, then checked
+    // together.
+    std::vector<xcb_void_cookie_t> cookies;
     for (const auto i : minimizing) {
-        iconify.push_back(connection_->postRootMessage(
+        cookies.push_back(connection_->postRootMessage(
             windows[i], connection_->atoms().wmChangeState, {iconicState, 0, 0, 0, 0}));
     }
-    const auto restored = requestRestores(pick(windows, restoring));
-    const auto iconified =
-        checkRequests(connection_->raw(), iconify, deadlineIn(operationDeadline));
+    for (const auto i : restoring) {
+        cookies.push_back(postRestore(windows[i], facts[i].mapped.value_or(false)));
+    }
+    const auto sent = checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
 
     // Every window whose request the server took is waited for, all together.
+    auto asked = minimizing;
+    asked.insert(asked.end(), restoring.begin(), restoring.end());
     std::vector<std::size_t> waiting;
-    const auto keepTaken = [&](const std::vector<std::size_t>& indices,
-                               const std::vector<RawReply>& sent) {
-        for (std::size_t k = 0; k < indices.size(); ++k) {
-            if (sent[k].received()) {
-                waiting.push_back(indices[k]);
-            } else {
-                result[indices[k]] = codeFor(sent[k]);
-            }
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        if (sent[k].received()) {
+            waiting.push_back(asked[k]);
+        } else {
+            result[asked[k]] = codeFor(sent[k]);
         }
-    };
-    keepTaken(minimizing, iconified);
-    keepTaken(restoring, restored);
+    }
     std::sort(waiting.begin(), waiting.end());
     const auto reached = [&](const std::vector<std::size_t>& indices) {
         return [&](std::size_t k, const WindowFacts& f) {
@@ -362,12 +360,12 @@ std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
     if (unanswered.empty()) {
         return result;
     }
-    std::vector<xcb_void_cookie_t> cookies;
+    std::vector<xcb_void_cookie_t> activations;
     for (const auto i : unanswered) {
-        cookies.push_back(postActivation(windows[i]));
+        activations.push_back(postActivation(windows[i]));
     }
     const auto activated =
-        checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
+        checkRequests(connection_->raw(), activations, deadlineIn(operationDeadline));
     std::vector<std::size_t> retried;
     for (std::size_t k = 0; k < unanswered.size(); ++k) {
         if (activated[k].received()) {
@@ -383,44 +381,18 @@ std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
     return result;
 }
 
-std::vector<RawReply> X11AccessibilityClient::requestRestores(
-    const std::vector<xcb_window_t>& windows) {
-    xcb_connection_t* c = connection_->raw();
+xcb_void_cookie_t X11AccessibilityClient::postRestore(xcb_window_t window, bool mapped) {
+    // ICCCM 4.1.4: Iconic -> Normal by mapping the window, which does not take the focus. A
+    // window that is still mapped inside a hidden frame (as a window manager that replaced
+    // another one adopts iconic windows) makes no map request: asking the window manager to
+    // drop its hidden state restores it without taking the focus either (openbox does; the
+    // caller activates the window when nothing happens).
+    if (!mapped) {
+        return xcb_map_window_checked(connection_->raw(), window);
+    }
     const auto& atoms = connection_->atoms();
-    std::vector<PendingReply> attributes;
-    attributes.reserve(windows.size());
-    for (const auto window : windows) {
-        attributes.emplace_back(c, xcb_get_window_attributes(c, window).sequence);
-    }
-    ReplyCollector collector(operationDeadline);
-    std::vector<RawReply> result(windows.size());
-    std::vector<xcb_void_cookie_t> cookies;
-    std::vector<std::size_t> posted;
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        auto reply = collector.take(attributes[i]);
-        if (!reply.received()) {
-            result[i] = std::move(reply);
-            continue;
-        }
-        // ICCCM 4.1.4: Iconic -> Normal by mapping the window, which does not take the focus. A
-        // window that is still mapped inside a hidden frame (as a window manager that replaced
-        // another one adopts iconic windows) makes no map request: asking the window manager to
-        // drop its hidden state restores it without taking the focus either (openbox does; the
-        // caller activates the window when nothing happens).
-        if (reply.as<xcb_get_window_attributes_reply_t>()->map_state == XCB_MAP_STATE_UNMAPPED) {
-            cookies.push_back(xcb_map_window_checked(c, windows[i]));
-        } else {
-            cookies.push_back(connection_->postRootMessage(
-                windows[i], atoms.netWmState,
-                {stateRemove, atoms.netWmStateHidden, 0, sourcePager, 0}));
-        }
-        posted.push_back(i);
-    }
-    auto checks = checkRequests(c, cookies, deadlineIn(operationDeadline));
-    for (std::size_t k = 0; k < posted.size(); ++k) {
-        result[posted[k]] = std::move(checks[k]);
-    }
-    return result;
+    return connection_->postRootMessage(window, atoms.netWmState,
+                                        {stateRemove, atoms.netWmStateHidden, 0, sourcePager, 0});
 }
 
 xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window) {
