@@ -32,6 +32,15 @@ struct MinimizedChange {
     bool operator==(const MinimizedChange&) const = default;
 };
 
+// What one change of a group found and did: the window's minimised state read just before (nothing
+// when it could not be read; then nothing was written) and the answer of the write (success
+// without a write when the window already was as asked).
+struct MinimizedChangeResult {
+    std::optional<bool> before;
+    AXError error = AXError::success;
+    bool operator==(const MinimizedChangeResult&) const = default;
+};
+
 // Every read and write of other applications' windows goes through this interface. All
 // operations are synchronous and may block up to their deadline; scans and batches of writes run
 // on the accessibility worker thread, single user-triggered calls on the main thread, so
@@ -77,8 +86,11 @@ public:
     // defaults handle one window after the other.
     virtual std::vector<WindowState> windowStates(const std::vector<WindowElement>& elements);
     virtual std::vector<std::optional<Rect>> frames(const std::vector<WindowElement>& elements);
-    // Minimises some windows and restores others, all requests sent before any is awaited.
-    virtual std::vector<AXError> setMinimizedEach(const std::vector<MinimizedChange>& changes);
+    // Minimises some windows and restores others: one read of every window, then every write
+    // sent before any is awaited. setMinimizedGroup gives the errors alone (a window that could
+    // not be read gets the read's error).
+    virtual std::vector<MinimizedChangeResult> setMinimizedEach(
+        const std::vector<MinimizedChange>& changes);
     std::vector<AXError> setMinimizedGroup(const std::vector<WindowElement>& elements,
                                            bool minimized);
     virtual std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements);
@@ -106,13 +118,21 @@ inline std::vector<std::optional<Rect>> AccessibilityClient::frames(
     return result;
 }
 
-inline std::vector<AXError> AccessibilityClient::setMinimizedEach(
+inline std::vector<MinimizedChangeResult> AccessibilityClient::setMinimizedEach(
     const std::vector<MinimizedChange>& changes) {
-    std::vector<AXError> errors;
-    errors.reserve(changes.size());
-    for (const auto& change : changes)
-        errors.push_back(setMinimized(change.element, change.minimized));
-    return errors;
+    std::vector<MinimizedChangeResult> results;
+    results.reserve(changes.size());
+    for (const auto& change : changes) {
+        const auto before = minimizedState(change.element);
+        if (!before) {
+            results.push_back({before, AXError::cannotComplete});
+        } else if (*before == change.minimized) {
+            results.push_back({before, AXError::success});
+        } else {
+            results.push_back({before, setMinimized(change.element, change.minimized)});
+        }
+    }
+    return results;
 }
 
 inline std::vector<AXError> AccessibilityClient::setMinimizedGroup(
@@ -121,7 +141,10 @@ inline std::vector<AXError> AccessibilityClient::setMinimizedGroup(
     changes.reserve(elements.size());
     for (const auto element : elements)
         changes.push_back({element, minimized});
-    return setMinimizedEach(changes);
+    std::vector<AXError> errors;
+    for (const auto& result : setMinimizedEach(changes))
+        errors.push_back(result.error);
+    return errors;
 }
 
 inline std::vector<AXError> AccessibilityClient::moveGroup(

@@ -129,45 +129,49 @@ private:
     }
 
     // Minimises and restores a group of windows, each named once, with one group write:
-    // - a minimise reads the window's state first; a window already minimised (or one that
-    //   cannot be read) is left alone; one that is minimised becomes ours;
+    // - a minimise needs the window's state, read by the group write just before it writes: a
+    //   window that cannot be read gets the no-response line, one already minimised is left
+    //   alone, one that is minimised becomes ours;
     // - only windows this program minimised are restored. A restore that succeeded is waited for
     //   (600 ms from the write at most) until the window no longer reads as minimised.
     void change(const std::vector<Change>& group) {
-        std::vector<WindowElement> minimizing;
-        for (const auto& change : group) {
-            if (change.minimize)
-                minimizing.push_back(change.target.window->element);
-        }
-        const auto states = client_.windowStates(minimizing);
         std::vector<Change> writes;
-        std::size_t next = 0;
         for (const auto& change : group) {
-            if (change.minimize) {
-                if (minimizedOf(states[next++], *change.target.window) == false)
-                    writes.push_back(change);
-            } else if (ownership_.contains(change.target.id)) {
+            if (change.minimize || ownership_.contains(change.target.id))
                 writes.push_back(change);
-            }
         }
         if (writes.empty())
             return;
         std::vector<MinimizedChange> requests;
         for (const auto& write : writes)
             requests.push_back({write.target.window->element, write.minimize});
-        auto errors = client_.setMinimizedEach(requests);
+        const auto results = client_.setMinimizedEach(requests);
         const auto written = clock_.now();
-        confirmRestores(writes, errors, written);
+        std::vector<Change> attempted;
+        std::vector<AXError> errors;
         for (std::size_t i = 0; i < writes.size(); ++i) {
-            const auto& id = writes[i].target.id;
+            if (writes[i].minimize) {
+                if (!results[i].before) {
+                    note(writes[i].target.window->appName + ": The application did not respond.");
+                    continue;
+                }
+                if (*results[i].before)
+                    continue;  // already minimised: not ours
+            }
+            attempted.push_back(writes[i]);
+            errors.push_back(results[i].error);
+        }
+        confirmRestores(attempted, errors, written);
+        for (std::size_t i = 0; i < attempted.size(); ++i) {
+            const auto& id = attempted[i].target.id;
             if (errors[i] == AXError::success) {
-                if (writes[i].minimize) {
+                if (attempted[i].minimize) {
                     ownership_.insert(id);
                 } else {
                     ownership_.remove(id);
                 }
             }
-            record(id, writes[i].minimize, errors[i], *writes[i].target.window);
+            record(id, attempted[i].minimize, errors[i], *attempted[i].target.window);
         }
     }
 

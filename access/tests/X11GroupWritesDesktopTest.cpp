@@ -254,7 +254,13 @@ TEST_F(X11GroupWritesTest, GroupsOfRealWindowsAllTakeEffect) {
                                             {elements[2], true},
                                             {elements[3], true},
                                             {elements[4], false}};
-    EXPECT_EQ(client().setMinimizedEach(swap), std::vector<AXError>(swap.size(), AXError::success));
+    // Each answer tells the state found before: windows 0 and 1 were minimised, 4 already shown.
+    EXPECT_EQ(client().setMinimizedEach(swap),
+              (std::vector<MinimizedChangeResult>{{true, AXError::success},
+                                                  {true, AXError::success},
+                                                  {false, AXError::success},
+                                                  {false, AXError::success},
+                                                  {false, AXError::success}}));
     const auto swapped = client().windowStates(elements);
     for (std::size_t i = 0; i < swap.size(); ++i) {
         EXPECT_EQ(swapped[i].minimized, swap[i].minimized) << i;

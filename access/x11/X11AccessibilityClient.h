@@ -52,7 +52,8 @@ public:
     bool isMovable(WindowElement element) override;
     std::vector<WindowState> windowStates(const std::vector<WindowElement>& elements) override;
     std::vector<std::optional<Rect>> frames(const std::vector<WindowElement>& elements) override;
-    std::vector<AXError> setMinimizedEach(const std::vector<MinimizedChange>& changes) override;
+    std::vector<MinimizedChangeResult> setMinimizedEach(
+        const std::vector<MinimizedChange>& changes) override;
     std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements) override;
 
     const X11Connection& connection() const { return *connection_; }

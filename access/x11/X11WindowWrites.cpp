@@ -79,7 +79,7 @@ AXError X11AccessibilityClient::move(WindowElement element, const Rect& rect) {
 }
 
 AXError X11AccessibilityClient::setMinimized(WindowElement element, bool minimized) {
-    return setMinimizedEach({{element, minimized}}).front();
+    return setMinimizedEach({{element, minimized}}).front().error;
 }
 
 // The accessibility interface writes size, position and size again and reports the first
@@ -289,7 +289,7 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
     return checkWindow(window.element.window).value_or(AXError::success);
 }
 
-std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
+std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     const std::vector<MinimizedChange>& changes) {
     std::vector<xcb_window_t> windows;
     windows.reserve(changes.size());
@@ -297,14 +297,24 @@ std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
         windows.push_back(change.element.window);
     }
     std::vector<AXError> result(changes.size(), AXError::success);
+    std::vector<MinimizedChangeResult> answers(changes.size());
+    const auto answer = [&] {
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            answers[i].error = result[i];
+        }
+        return answers;
+    };
     const auto facts = readWindows(windows, true);
     std::vector<std::size_t> minimizing;
     std::vector<std::size_t> restoring;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const bool minimized = changes[i].minimized;
-        if (facts[i].invalid || facts[i].late) {
+        if (facts[i].invalid || facts[i].late || !facts[i].minimized) {
             result[i] = readFailure(facts[i]);
-        } else if (facts[i].minimized == minimized) {
+            continue;
+        }
+        answers[i].before = facts[i].minimized;
+        if (facts[i].minimized == minimized) {
             result[i] = AXError::success;
         } else if (minimized && !facts[i].minimizable) {
             result[i] = AXError::attributeUnsupported;
@@ -313,7 +323,7 @@ std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
         }
     }
     if (minimizing.empty() && restoring.empty()) {
-        return result;
+        return answer();
     }
     // ICCCM 4.1.4: iconify with WM_CHANGE_STATE. All requests are posted, then checked
     // together.
@@ -358,7 +368,7 @@ std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
         }
     }
     if (unanswered.empty()) {
-        return result;
+        return answer();
     }
     std::vector<xcb_void_cookie_t> activations;
     for (const auto i : unanswered) {
@@ -378,7 +388,7 @@ std::vector<AXError> X11AccessibilityClient::setMinimizedEach(
     for (std::size_t k = 0; k < retried.size(); ++k) {
         result[retried[k]] = again[k];
     }
-    return result;
+    return answer();
 }
 
 xcb_void_cookie_t X11AccessibilityClient::postRestore(xcb_window_t window, bool mapped) {

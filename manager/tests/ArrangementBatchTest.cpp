@@ -46,7 +46,8 @@ public:
     AXError leaveFullScreen(WindowElement e) override { return fake_.leaveFullScreen(e); }
     bool isMovable(WindowElement e) override { return fake_.isMovable(e); }
 
-    std::vector<AXError> setMinimizedEach(const std::vector<MinimizedChange>& changes) override {
+    std::vector<MinimizedChangeResult> setMinimizedEach(
+        const std::vector<MinimizedChange>& changes) override {
         Group group;
         for (const auto& change : changes)
             group.emplace_back(change.element, change.minimized ? "minimize" : "restore");
