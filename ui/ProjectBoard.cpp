@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,7 +169,17 @@ void ProjectBoard::requestRebuild(unsigned parts) {
         Qt::QueuedConnection);
 }
 
+void ProjectBoard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (pendingParts_ != 0)
+        rebuildPending();
+}
+
 void ProjectBoard::flushRebuild() {
+    // Nothing to show it on: the parts stay pending until the board is shown (showEvent), so a
+    // switch made with the board away does not pay for rebuilding it.
+    if (!isVisible())
+        return;
     // A rebuild between a press and its release would take the pressed button away and lose the
     // click: wait until the button is up.
     if (QApplication::mouseButtons() != Qt::NoButton) {

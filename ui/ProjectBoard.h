@@ -65,6 +65,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A hidden board is not rebuilt: what changed meanwhile is built when it is shown again.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildHeader();

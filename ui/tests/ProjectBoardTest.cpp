@@ -274,6 +274,26 @@ TEST_F(ProjectBoardTest, EnabledStatesAndTextsFollowPermissionAndPause) {
     }
 }
 
+// A switch made while the board is away does not rebuild it; it shows the new state when it
+// comes back.
+TEST_F(ProjectBoardTest, AHiddenBoardCatchesUpWhenShown) {
+    writeRules();
+    fake.addWindow({.pid = editorPID, .title = "notes"});
+    startManager();
+    showBoard();
+    const auto* summary = status().summary();
+    ASSERT_EQ(summary->text(), "1 windows · Ready");
+    board->hide();
+    manager->togglePause();
+    settle();
+    ASSERT_TRUE(manager->paused());
+    EXPECT_EQ(status().summary(), summary) << "not rebuilt while hidden";
+    EXPECT_EQ(summary->text(), "1 windows · Ready");
+    board->show();
+    EXPECT_EQ(status().summary()->text(), "1 windows · Paused") << "caught up before painting";
+    EXPECT_EQ(toolbar().pauseButton()->text(), "Resume");
+}
+
 TEST_F(ProjectBoardTest, ThePermissionCardComesAboveTheColumnsAndGoesWhenAccessWorks) {
     fake.setTrusted(false);
     startWithWindows();
