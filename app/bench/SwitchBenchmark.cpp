@@ -115,11 +115,16 @@ private:
                 state_[e->window] = readState(e->window);
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-            // ICCCM 4.1.5: the window manager's synthetic ConfigureNotify gives root coordinates.
-            if ((event->response_type & 0x80) != 0 && frames_.count(e->window)) {
+            // ICCCM 4.1.5: the window manager's synthetic ConfigureNotify gives root coordinates;
+            // the server's own one (after a resize) is relative to the frame, so the frame is
+            // read then.
+            if (frames_.count(e->window) && (event->response_type & 0x80) != 0) {
                 const auto x = extents(e->window);
                 frames_[e->window] = {e->x - x.left, e->y - x.top, e->width + x.left + x.right,
                                       e->height + x.top + x.bottom};
+            } else if (frames_.count(e->window)) {
+                if (auto frame = session_.outerFrame(e->window))
+                    frames_[e->window] = *frame;
             }
         }
     }
