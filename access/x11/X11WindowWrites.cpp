@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <thread>
 
 #include "access/x11/X11AccessibilityClient.h"
 #include "access/x11/X11ClientSupport.h"
 #include "access/x11/X11SizeRules.h"
+#include "access/x11/X11WindowWatch.h"
 
 namespace vormelo::x11 {
 
@@ -13,9 +15,10 @@ using namespace support;
 
 namespace {
 
-// Between two polls while waiting for the window manager: it usually acts within a fraction of a
-// millisecond per window, and one poll reads every window still waiting.
-constexpr auto settlePollInterval = std::chrono::microseconds(200);
+// How often every window still waited for is read even without an event about it.
+constexpr auto fullReadInterval = std::chrono::milliseconds(20);
+// Between two reads of the active window while an activation is waited for.
+constexpr auto activationPollInterval = std::chrono::milliseconds(1);
 
 bool absurd(const Rect& rect) {
     constexpr double largest = 32767;
@@ -49,27 +52,48 @@ template <typename Condition>
 std::vector<AXError> X11AccessibilityClient::settleGroup(const std::vector<xcb_window_t>& windows,
                                                          Condition condition) {
     std::vector<AXError> result(windows.size(), AXError::cannotComplete);
-    std::vector<std::size_t> waiting(windows.size());
-    std::iota(waiting.begin(), waiting.end(), std::size_t{0});
+    if (windows.empty()) {
+        return result;
+    }
+    // Watching starts before the first read: a change after it is announced by an event, one
+    // before it is seen by the read.
+    X11WindowWatch watch(*connection_, windows);
+    std::set<std::size_t> waiting;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        waiting.insert(i);
+    }
+    std::vector<std::size_t> toRead(waiting.begin(), waiting.end());
     const auto end = deadlineIn(settleDeadline_);
-    while (!waiting.empty()) {
-        const auto facts = readWindows(pick(windows, waiting), true);
-        std::vector<std::size_t> still;
-        for (std::size_t k = 0; k < waiting.size(); ++k) {
-            const auto i = waiting[k];
+    auto nextFullRead = Clock::now() + fullReadInterval;
+    while (true) {
+        const auto facts = readWindows(pick(windows, toRead), true);
+        for (std::size_t k = 0; k < toRead.size(); ++k) {
+            const auto i = toRead[k];
             if (facts[k].invalid || facts[k].late) {
                 result[i] = readFailure(facts[k]);
+                waiting.erase(i);
             } else if (condition(i, facts[k])) {
                 result[i] = AXError::success;
-            } else {
-                still.push_back(i);
+                waiting.erase(i);
             }
         }
-        waiting = std::move(still);
         if (waiting.empty() || Clock::now() >= end) {
             break;
         }
-        std::this_thread::sleep_for(settlePollInterval);
+        // Only the windows with news are read again, and every window now and then in case a
+        // window manager changes something without a word.
+        const auto changed = watch.waitForChanges(std::min(end, nextFullRead));
+        toRead.clear();
+        if (Clock::now() >= nextFullRead) {
+            toRead.assign(waiting.begin(), waiting.end());
+            nextFullRead = Clock::now() + fullReadInterval;
+        } else {
+            for (const auto i : waiting) {
+                if (changed.contains(windows[i])) {
+                    toRead.push_back(i);
+                }
+            }
+        }
     }
     return result;
 }
@@ -284,7 +308,7 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
         if (current == window.element.window) {
             break;
         }
-        std::this_thread::sleep_for(settlePollInterval);
+        std::this_thread::sleep_for(activationPollInterval);
     }
     return checkWindow(window.element.window).value_or(AXError::success);
 }

@@ -1,0 +1,105 @@
+// The watch that tells a wait for the window manager which windows changed, against real
+// windows on a private Xvfb + openbox.
+#include "access/x11/X11WindowWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "testing/DesktopEnvironment.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT()
+
+namespace vormelo::x11 {
+namespace {
+
+using desktop::TestClient;
+using namespace std::chrono_literals;
+
+class X11WindowWatchTest : public desktop::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        connection_ = X11Connection::open(desktop().display().c_str());
+        ASSERT_TRUE(connection_ && connection_->alive());
+    }
+
+    xcb_window_t openWindow() {
+        auto started = TestClient::start({"--size", "200x150"});
+        if (!started) {
+            ADD_FAILURE() << "vormelo-testclient did not start";
+            return XCB_NONE;
+        }
+        clients_.push_back(std::move(*started));
+        return clients_.back().nextManagedWindow(desktop()).value_or(XCB_NONE);
+    }
+
+    // Another program (the session's connection) changes a property of `window`.
+    void touch(xcb_window_t window) {
+        xcb_connection_t* c = desktop().connection();
+        const std::string value = "changed";
+        free(xcb_request_check(
+            c, xcb_change_property_checked(
+                   c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                   static_cast<std::uint32_t>(value.size()), value.data())));
+    }
+
+    std::shared_ptr<X11Connection> connection_;
+    std::deque<TestClient> clients_;
+};
+
+TEST_F(X11WindowWatchTest, ReportsTheWatchedWindowsThatChangeAndOnlyThose) {
+    const auto watched = openWindow();
+    const auto other = openWindow();
+    ASSERT_NE(watched, XCB_NONE);
+    ASSERT_NE(other, XCB_NONE);
+    X11WindowWatch watch(*connection_, {watched});
+
+    touch(other);
+    EXPECT_TRUE(watch.waitForChanges(Clock::now() + 200ms).empty())
+        << "an unwatched window is not reported; the wait ends at its time limit";
+
+    touch(watched);
+    EXPECT_EQ(watch.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{watched});
+
+    clients_.clear();  // the test client ends: its window is destroyed
+    EXPECT_EQ(watch.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{watched});
+}
+
+TEST_F(X11WindowWatchTest, AnEndedWatchSelectsNothingMore) {
+    const auto window = openWindow();
+    ASSERT_NE(window, XCB_NONE);
+    xcb_connection_t* c = connection_->raw();
+    // A round trip on the watching connection: every event sent to it before has arrived.
+    const auto sync = [&] { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    { X11WindowWatch watch(*connection_, {window}); }
+    sync();
+    while (xcb_generic_event_t* early = xcb_poll_for_event(c)) {
+        free(early);  // what the window manager did while the watch lasted
+    }
+    touch(window);
+    sync();
+    xcb_generic_event_t* event = xcb_poll_for_event(c);
+    EXPECT_EQ(event, nullptr) << "the connection no longer selects events on the window";
+    free(event);
+}
+
+TEST_F(X11WindowWatchTest, AWindowGoneBeforeTheWatchIsHarmless) {
+    const auto window = openWindow();
+    ASSERT_NE(window, XCB_NONE);
+    clients_.clear();
+    ASSERT_TRUE(desktop::waitUntil([&] { return desktop().clientList().empty(); }));
+    X11WindowWatch watch(*connection_, {window});
+    EXPECT_TRUE(watch.waitForChanges(Clock::now() + 100ms).empty())
+        << "the BadWindow answer is dropped, not reported";
+    EXPECT_TRUE(connection_->alive());
+}
+
+}  // namespace
+}  // namespace vormelo::x11

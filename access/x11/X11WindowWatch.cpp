@@ -1,0 +1,100 @@
+#include "access/x11/X11WindowWatch.h"
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace vormelo::x11 {
+
+namespace {
+
+void selectEvents(xcb_connection_t* c, xcb_window_t window, std::uint32_t mask) {
+    // Unchecked on purpose: a window that is gone answers BadWindow, which arrives as an event
+    // and is dropped by drain(); the reads that follow report the window gone.
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+// The window an event is about, or none for events of no interest.
+xcb_window_t windowOf(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY:
+            return reinterpret_cast<const xcb_property_notify_event_t*>(event)->window;
+        case XCB_CONFIGURE_NOTIFY:
+            return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+        case XCB_DESTROY_NOTIFY:
+            return reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+        case XCB_UNMAP_NOTIFY:
+            return reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+        case XCB_MAP_NOTIFY:
+            return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        default:
+            return XCB_NONE;
+    }
+}
+
+}  // namespace
+
+X11WindowWatch::X11WindowWatch(const X11Connection& connection,
+                               const std::vector<xcb_window_t>& windows)
+    : connection_(connection), windows_(windows.begin(), windows.end()) {
+    if (!connection_.alive()) {
+        return;
+    }
+    for (const auto window : windows_) {
+        selectEvents(connection_.raw(), window,
+                     XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    }
+    xcb_flush(connection_.raw());
+}
+
+X11WindowWatch::~X11WindowWatch() {
+    if (!connection_.alive()) {
+        return;
+    }
+    // This connection selects nothing on other programs' windows otherwise.
+    for (const auto window : windows_) {
+        selectEvents(connection_.raw(), window, 0);
+    }
+    xcb_flush(connection_.raw());
+    std::set<xcb_window_t> ignored;
+    drain(ignored);
+}
+
+void X11WindowWatch::drain(std::set<xcb_window_t>& changed) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.raw())) {
+        const auto window = windowOf(event);
+        if (window != XCB_NONE && windows_.contains(window)) {
+            changed.insert(window);
+        }
+        std::free(event);
+    }
+}
+
+std::set<xcb_window_t> X11WindowWatch::waitForChanges(Clock::time_point until) {
+    std::set<xcb_window_t> changed;
+    if (!connection_.alive()) {
+        return changed;
+    }
+    xcb_connection_t* c = connection_.raw();
+    xcb_flush(c);
+    while (true) {
+        // xcb may already hold events read along with replies: take those before waiting on
+        // the socket.
+        drain(changed);
+        if (!changed.empty() || xcb_connection_has_error(c)) {
+            return changed;
+        }
+        const auto now = Clock::now();
+        if (now >= until) {
+            return changed;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
+        const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                               static_cast<long>(left.count() % 1'000'000'000)};
+        pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
+        ppoll(&descriptor, 1, &timeout, nullptr);
+    }
+}
+
+}  // namespace vormelo::x11
