@@ -6,7 +6,11 @@
 // The end of a switch is observed from X events: every window of the project left is Iconic,
 // every window of the new project is Normal and sits on one of the planned frames (1 px
 // tolerance). Then the idle CPU of vormelo over a period with the largest window count.
+// The board, shown at launch, is dismissed first with a click elsewhere, as when the shortcut is
+// pressed while working in another program; `--board shown` keeps it up (it is then rebuilt on
+// every switch).
 // Usage: SwitchBenchmark VORMELO_BINARY [--rounds N] [--idle-seconds S] [--counts 10,50]
+//                                       [--board hidden|shown]
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -50,6 +54,7 @@ struct Options {
     int rounds = 10;
     int idleSeconds = 60;
     std::vector<int> counts{10, 50};
+    bool boardShown = false;
 };
 
 // Watches the client windows through this program's own connection.
@@ -297,6 +302,7 @@ int run(const Options& options) {
         return 1;
     }
     auto& session = *started.session;
+    std::printf("board %s during the switches\n", options.boardShown ? "shown" : "hidden");
     std::printf("%-8s %8s %12s %12s %12s %10s %10s\n", "windows", "rounds", "vormelo ms",
                 "bare X ms", "script ms", "vs bare", "vs script");
     double idleShare = NAN;
@@ -413,6 +419,12 @@ int run(const Options& options) {
             return 1;
         }
         std::this_thread::sleep_for(500ms);  // let its follow-up rescan end
+        if (!options.boardShown) {
+            // Bottom left of the work area: a click outside the board, which hangs from the top.
+            session.run({"xdotool", "mousemove", "3",
+                         std::to_string(int(workArea(session).maxY()) - 3), "click", "1"});
+            std::this_thread::sleep_for(500ms);  // the board slides away
+        }
         for (int round = 0; round < options.rounds; ++round) {
             const bool toTwo = round % 2 == 0;
             const auto& hidden = toTwo ? one : two;
@@ -461,7 +473,8 @@ int main(int argc, char** argv) {
     vormelo::bench::Options options;
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s VORMELO_BINARY [--rounds N] [--idle-seconds S] [--counts A,B]\n",
+                     "usage: %s VORMELO_BINARY [--rounds N] [--idle-seconds S] [--counts A,B] "
+                     "[--board hidden|shown]\n",
                      argv[0]);
         return 2;
     }
@@ -472,6 +485,8 @@ int main(int argc, char** argv) {
             options.rounds = std::atoi(argv[i + 1]);
         } else if (flag == "--idle-seconds") {
             options.idleSeconds = std::atoi(argv[i + 1]);
+        } else if (flag == "--board") {
+            options.boardShown = std::string(argv[i + 1]) == "shown";
         } else if (flag == "--counts") {
             options.counts.clear();
             std::stringstream list(argv[i + 1]);
