@@ -9,6 +9,8 @@ namespace vormelo::x11 {
 
 namespace {
 
+constexpr auto gatherTime = std::chrono::microseconds(300);
+
 void selectEvents(xcb_connection_t* c, xcb_window_t window, std::uint32_t mask) {
     // Unchecked on purpose: a window that is gone answers BadWindow, which arrives as an event
     // and is dropped by drain(); the reads that follow report the window gone.
@@ -81,11 +83,17 @@ std::set<xcb_window_t> X11WindowWatch::waitForChanges(Clock::time_point until) {
     while (true) {
         // xcb may already hold events read along with replies: take those before waiting on
         // the socket.
+        const auto before = changed.size();
         drain(changed);
-        if (!changed.empty() || xcb_connection_has_error(c)) {
+        if (xcb_connection_has_error(c)) {
             return changed;
         }
-        const auto now = Clock::now();
+        auto now = Clock::now();
+        if (changed.size() != before) {
+            // Window managers act on one window after the other: news about the next one is
+            // usually a fraction of a millisecond away, and one read can take both.
+            until = std::min(until, now + gatherTime);
+        }
         if (now >= until) {
             return changed;
         }
