@@ -233,6 +233,25 @@ std::string scriptFor(const std::vector<xcb_window_t>& hidden,
     return script.str();
 }
 
+// A user switches away from the project they work in: a window of it has the focus, so the
+// window manager also moves the focus while it hides them. Every way of switching starts so.
+void focusWindow(const desktop::DesktopSession& session, xcb_connection_t* c, xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = session.atom("_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2;  // a pager
+    xcb_send_event(c, 0, session.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    const auto end = Clock::now() + 2s;
+    while (session.activeWindow() != window && Clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);  // let the window manager finish with the focus change
+}
+
 xcb_keycode_t keycodeFor(xcb_connection_t* c, std::uint32_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);
     auto* mapping = xcb_get_keyboard_mapping_reply(
@@ -337,6 +356,7 @@ int run(const Options& options) {
             const bool toTwo = round % 2 == 0;
             const auto& hidden = toTwo ? one : two;
             const auto& shown = toTwo ? two : one;
+            focusWindow(session, observer.connection(), hidden.front());
             const auto t0 = Clock::now();
             // Shown and hidden first, then the moves, as the window manager's batch orders them.
             sendBareSwitch(session, observer.connection(), hidden, shown, planned, observer, false);
@@ -360,6 +380,7 @@ int run(const Options& options) {
             const auto& hidden = toTwo ? one : two;
             const auto& shown = toTwo ? two : one;
             const auto script = scriptFor(hidden, shown, planned, observer);
+            focusWindow(session, observer.connection(), hidden.front());
             const auto t0 = Clock::now();
             desktop::SpawnOptions spawn;
             spawn.argv = {"bash", "-c", script};
@@ -429,6 +450,7 @@ int run(const Options& options) {
             const bool toTwo = round % 2 == 0;
             const auto& hidden = toTwo ? one : two;
             const auto& shown = toTwo ? two : one;
+            focusWindow(session, observer.connection(), hidden.front());
             const auto t0 = Clock::now();
             pressShortcut(observer.connection(), toTwo ? 2 : 1);
             auto done = observer.waitUntil(
