@@ -85,7 +85,11 @@ QLabel* caption(const QString& text, const QString& objectName) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font(captionSize));
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // As wide as the form, as tall as its lines need there: a new policy would drop the
+    // height-for-width that word wrapping turned on, and long notes would be cut off.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     setTextColour(label, ui::secondaryText());
     return label;
 }

@@ -175,6 +175,24 @@ TEST_F(SettingsViewTest, GapShowsWholePointsAndTheSliderStopsAt32) {
     EXPECT_EQ(label("gapValue"), "7 pt");
 }
 
+// Long notes wrap onto as many lines as they need: none is cut to the height of fewer lines.
+TEST_F(SettingsViewTest, WrappedNotesGetTheHeightOfAllTheirLines) {
+    startManager();
+    open();
+    settle();
+    QCoreApplication::processEvents();
+    int wrapped = 0;
+    for (auto* label : content()->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || !label->isVisible())
+            continue;
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->fontMetrics().height() * 2)
+            ++wrapped;
+        EXPECT_GE(label->height(), needed) << label->text().toStdString();
+    }
+    EXPECT_GT(wrapped, 0) << "the gesture note runs over several lines at this width";
+}
+
 TEST_F(SettingsViewTest, SwipeDistanceReadsShortMediumOrLong) {
     startManager();
     open();
