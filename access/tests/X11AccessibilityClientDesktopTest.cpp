@@ -1,4 +1,4 @@
-#include "access/x11/X11AccessibilityClient.h"
+#include "access/tests/X11ClientDesktopTest.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,38 +60,14 @@ OuterFrame rounded(const Rect& rect) {
             static_cast<int>(std::lround(rect.width)), static_cast<int>(std::lround(rect.height))};
 }
 
-class X11AccessibilityClientTest : public desktop::DesktopTest {
+class X11AccessibilityClientTest : public X11ClientDesktopTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        client_ = std::make_unique<X11AccessibilityClient>();
-        ASSERT_TRUE(client_->isTrusted()) << "openbox should announce EWMH";
-    }
-    void TearDown() override {
-        clients_.clear();
-        // Every window of this test is gone before the next starts.
-        if (!IsSkipped()) {
-            EXPECT_TRUE(waitUntil([&] { return desktop().clientList().empty(); }));
-        }
-    }
-
-    X11AccessibilityClient& client() { return *client_; }
-
     // Starts a test client and returns its first window once the window manager manages it.
     std::pair<TestClient*, xcb_window_t> open(const std::vector<std::string>& arguments) {
-        auto started = TestClient::start(arguments);
-        if (!started) {
-            ADD_FAILURE() << "vormelo-testclient did not start";
-            return {nullptr, 0};
-        }
-        clients_.push_back(std::move(*started));
-        auto& testClient = clients_.back();
-        const auto window = testClient.nextManagedWindow(desktop());
+        auto* testClient = start(arguments);
+        const auto window = testClient ? testClient->nextManagedWindow(desktop()) : std::nullopt;
         EXPECT_TRUE(window) << "no managed window";
-        return {&testClient, window.value_or(0)};
+        return {testClient, window.value_or(0)};
     }
 
     // Scans until `condition` holds for the result (the window manager finishes managing a window
@@ -114,9 +90,6 @@ protected:
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/" + id + ".desktop") << contents;
     }
-
-    std::unique_ptr<X11AccessibilityClient> client_;
-    std::deque<TestClient> clients_;  // a deque keeps the pointers handed out valid
 };
 
 TEST_F(X11AccessibilityClientTest, ScanReportsEveryWindowWithItsData) {

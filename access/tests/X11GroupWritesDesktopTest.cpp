@@ -12,7 +12,7 @@
 #include <future>
 #include <set>
 
-#include "access/x11/X11AccessibilityClient.h"
+#include "access/tests/X11ClientDesktopTest.h"
 #include "access/x11/X11SizeRules.h"
 #include "testing/DesktopEnvironment.h"
 
@@ -108,25 +108,9 @@ private:
     std::set<xcb_window_t> seen_;
 };
 
-class X11GroupWritesTest : public desktop::DesktopTest {
+class X11GroupWritesTest : public X11ClientDesktopTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        client_ = std::make_unique<X11AccessibilityClient>();
-        ASSERT_TRUE(client_->isTrusted()) << "openbox should announce EWMH";
-    }
-    void TearDown() override {
-        clients_.clear();
-        xterms_.clear();
-        if (!IsSkipped()) {
-            EXPECT_TRUE(waitUntil([&] { return desktop().clientList().empty(); }));
-        }
-    }
-
-    X11AccessibilityClient& client() { return *client_; }
+    void closeOtherWindows() override { xterms_.clear(); }
 
     // Stops openbox once it has handled everything sent to it so far (it answers EWMH
     // _NET_REQUEST_FRAME_EXTENTS for a fresh window of ours), so that it is not caught holding
@@ -218,8 +202,6 @@ protected:
         return found;
     }
 
-    std::unique_ptr<X11AccessibilityClient> client_;
-    std::deque<TestClient> clients_;
     std::deque<desktop::ChildProcess> xterms_;
 };
 

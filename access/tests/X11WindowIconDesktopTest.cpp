@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "access/x11/X11AccessibilityClient.h"
+#include "access/tests/X11ClientDesktopTest.h"
 #include "testing/DesktopEnvironment.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT()
@@ -46,23 +46,8 @@ std::string idText(xcb_window_t window) {
     return ::testing::AssertionSuccess();
 }
 
-class X11WindowIconTest : public desktop::DesktopTest {
+class X11WindowIconTest : public X11ClientDesktopTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        client_ = std::make_unique<X11AccessibilityClient>();
-        ASSERT_TRUE(client_->isTrusted()) << "openbox should announce EWMH";
-    }
-    void TearDown() override {
-        clients_.clear();
-        if (!IsSkipped()) {
-            EXPECT_TRUE(waitUntil([&] { return desktop().clientList().empty(); }));
-        }
-    }
-
     // Starts a test client and returns its first window once the window manager manages it.
     std::pair<TestClient*, WindowElement> open(const std::vector<std::string>& arguments) {
         auto* testClient = start(arguments);
@@ -82,21 +67,6 @@ protected:
         EXPECT_TRUE(window) << "no window";
         return {testClient, WindowElement{window.value_or(0)}};
     }
-
-    TestClient* start(const std::vector<std::string>& arguments) {
-        auto started = TestClient::start(arguments);
-        if (!started) {
-            ADD_FAILURE() << "vormelo-testclient did not start";
-            return nullptr;
-        }
-        clients_.push_back(std::move(*started));
-        return &clients_.back();
-    }
-
-    X11AccessibilityClient& client() { return *client_; }
-
-    std::unique_ptr<X11AccessibilityClient> client_;
-    std::deque<TestClient> clients_;
 };
 
 TEST_F(X11WindowIconTest, TheImageBestSuitedToTheSizeComesBackPixelForPixel) {
