@@ -320,34 +320,27 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     for (const auto& change : changes) {
         windows.push_back(change.element.window);
     }
-    std::vector<AXError> result(changes.size(), AXError::success);
     std::vector<MinimizedChangeResult> answers(changes.size());
-    const auto answer = [&] {
-        for (std::size_t i = 0; i < answers.size(); ++i) {
-            answers[i].error = result[i];
-        }
-        return answers;
-    };
     const auto facts = readWindows(windows, true);
     std::vector<std::size_t> minimizing;
     std::vector<std::size_t> restoring;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const bool minimized = changes[i].minimized;
         if (facts[i].invalid || facts[i].late || !facts[i].minimized) {
-            result[i] = readFailure(facts[i]);
+            answers[i].error = readFailure(facts[i]);
             continue;
         }
         answers[i].before = facts[i].minimized;
         if (facts[i].minimized == minimized) {
-            result[i] = AXError::success;
+            answers[i].error = AXError::success;
         } else if (minimized && !facts[i].minimizable) {
-            result[i] = AXError::attributeUnsupported;
+            answers[i].error = AXError::attributeUnsupported;
         } else {
             (minimized ? minimizing : restoring).push_back(i);
         }
     }
     if (minimizing.empty() && restoring.empty()) {
-        return answer();
+        return answers;
     }
     // ICCCM 4.1.4: iconify with WM_CHANGE_STATE. All requests are posted, then checked
     // together.
@@ -369,7 +362,7 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
         if (sent[k].received()) {
             waiting.push_back(asked[k]);
         } else {
-            result[asked[k]] = codeFor(sent[k]);
+            answers[asked[k]].error = codeFor(sent[k]);
         }
     }
     std::sort(waiting.begin(), waiting.end());
@@ -380,19 +373,19 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     };
     const auto settled = settleGroup(pick(windows, waiting), reached(waiting));
     for (std::size_t k = 0; k < waiting.size(); ++k) {
-        result[waiting[k]] = settled[k];
+        answers[waiting[k]].error = settled[k];
     }
 
     // The map request can go unanswered while a window manager is still adopting the window;
     // activation restores it in any case.
     std::vector<std::size_t> unanswered;
     for (const auto i : waiting) {
-        if (!changes[i].minimized && result[i] == AXError::cannotComplete) {
+        if (!changes[i].minimized && answers[i].error == AXError::cannotComplete) {
             unanswered.push_back(i);
         }
     }
     if (unanswered.empty()) {
-        return answer();
+        return answers;
     }
     std::vector<xcb_void_cookie_t> activations;
     for (const auto i : unanswered) {
@@ -405,14 +398,14 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
         if (activated[k].received()) {
             retried.push_back(unanswered[k]);
         } else {
-            result[unanswered[k]] = codeFor(activated[k]);
+            answers[unanswered[k]].error = codeFor(activated[k]);
         }
     }
     const auto again = settleGroup(pick(windows, retried), reached(retried));
     for (std::size_t k = 0; k < retried.size(); ++k) {
-        result[retried[k]] = again[k];
+        answers[retried[k]].error = again[k];
     }
-    return answer();
+    return answers;
 }
 
 xcb_void_cookie_t X11AccessibilityClient::postRestore(xcb_window_t window, bool mapped) {
