@@ -310,6 +310,11 @@ double cpuSeconds(pid_t pid) {
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+// Between two rounds of every kind: openbox animates every minimise and restore for 150 ms, and
+// a round that starts while the last one still animates finds openbox with less to draw (it
+// continues the running animation instead of starting one); vormelo also rescans after a switch.
+constexpr auto settlePause = 300ms;
+
 struct Measured {
     std::vector<double> vormelo, bare, script;
 };
@@ -374,6 +379,7 @@ int run(const Options& options) {
             if (done)
                 measured.bare.push_back(
                     std::chrono::duration<double, std::milli>(*done - t0).count());
+            std::this_thread::sleep_for(settlePause);
         }
         for (int round = 0; round < options.rounds; ++round) {
             const bool toTwo = round % 2 == 0;
@@ -392,6 +398,7 @@ int run(const Options& options) {
             if (done)
                 measured.script.push_back(
                     std::chrono::duration<double, std::milli>(*done - t0).count());
+            std::this_thread::sleep_for(settlePause);
         }
 
         // vormelo: project 1 holds "One", project 2 "Two", both in a grid.
@@ -458,7 +465,7 @@ int run(const Options& options) {
             if (done)
                 measured.vormelo.push_back(
                     std::chrono::duration<double, std::milli>(*done - t0).count());
-            std::this_thread::sleep_for(300ms);  // the follow-up rescan
+            std::this_thread::sleep_for(settlePause);
         }
         const double v = median(measured.vormelo), b = median(measured.bare),
                      s = median(measured.script);
