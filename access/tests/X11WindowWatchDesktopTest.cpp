@@ -41,13 +41,12 @@ protected:
     }
 
     // Another program (the session's connection) changes a property of `window`.
-    void touch(xcb_window_t window) {
+    void touch(xcb_window_t window, xcb_atom_t property = XCB_ATOM_WM_NAME) {
         xcb_connection_t* c = desktop().connection();
         const std::string value = "changed";
-        free(xcb_request_check(
-            c, xcb_change_property_checked(
-                   c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                   static_cast<std::uint32_t>(value.size()), value.data())));
+        free(xcb_request_check(c, xcb_change_property_checked(
+                                      c, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_STRING,
+                                      8, static_cast<std::uint32_t>(value.size()), value.data())));
     }
 
     std::shared_ptr<X11Connection> connection_;
@@ -59,7 +58,7 @@ TEST_F(X11WindowWatchTest, ReportsTheWatchedWindowsThatChangeAndOnlyThose) {
     const auto other = openWindow();
     ASSERT_NE(watched, XCB_NONE);
     ASSERT_NE(other, XCB_NONE);
-    X11WindowWatch watch(*connection_, {watched});
+    X11WindowWatch watch(*connection_, {watched}, {{XCB_ATOM_WM_NAME}});
 
     touch(other);
     EXPECT_TRUE(watch.waitForChanges(Clock::now() + 200ms).empty())
@@ -72,13 +71,39 @@ TEST_F(X11WindowWatchTest, ReportsTheWatchedWindowsThatChangeAndOnlyThose) {
     EXPECT_EQ(watch.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{watched});
 }
 
+TEST_F(X11WindowWatchTest, OnlyTheListedPropertiesAndTheGeometryWhenAskedAreNews) {
+    const auto window = openWindow();
+    ASSERT_NE(window, XCB_NONE);
+    const auto netWmName = connection_->atoms().netWmName;
+    X11WindowWatch watch(*connection_, {window}, {{netWmName}});
+
+    touch(window, XCB_ATOM_WM_NAME);
+    EXPECT_TRUE(watch.waitForChanges(Clock::now() + 200ms).empty())
+        << "a property the watch does not list is no news";
+    const std::uint32_t width = 230;
+    xcb_connection_t* c = desktop().connection();
+    free(xcb_request_check(
+        c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_WIDTH, &width)));
+    EXPECT_TRUE(watch.waitForChanges(Clock::now() + 200ms).empty())
+        << "nor is a new size, unless the watch asks for the geometry";
+
+    touch(window, netWmName);
+    EXPECT_EQ(watch.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{window});
+
+    X11WindowWatch geometry(*connection_, {window}, {{}, true});
+    const std::uint32_t wider = 260;
+    free(xcb_request_check(
+        c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_WIDTH, &wider)));
+    EXPECT_EQ(geometry.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{window});
+}
+
 TEST_F(X11WindowWatchTest, AnEndedWatchSelectsNothingMore) {
     const auto window = openWindow();
     ASSERT_NE(window, XCB_NONE);
     xcb_connection_t* c = connection_->raw();
     // A round trip on the watching connection: every event sent to it before has arrived.
     const auto sync = [&] { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
-    { X11WindowWatch watch(*connection_, {window}); }
+    { X11WindowWatch watch(*connection_, {window}, {{XCB_ATOM_WM_NAME}, true}); }
     sync();
     while (xcb_generic_event_t* early = xcb_poll_for_event(c)) {
         free(early);  // what the window manager did while the watch lasted
@@ -95,7 +120,7 @@ TEST_F(X11WindowWatchTest, AWindowGoneBeforeTheWatchIsHarmless) {
     ASSERT_NE(window, XCB_NONE);
     clients_.clear();
     ASSERT_TRUE(desktop::waitUntil([&] { return desktop().clientList().empty(); }));
-    X11WindowWatch watch(*connection_, {window});
+    X11WindowWatch watch(*connection_, {window}, {{XCB_ATOM_WM_NAME}, true});
     EXPECT_TRUE(watch.waitForChanges(Clock::now() + 100ms).empty())
         << "the BadWindow answer is dropped, not reported";
     EXPECT_TRUE(connection_->alive());

@@ -266,7 +266,7 @@ std::optional<WindowFacts> X11AccessibilityClient::readWindow(xcb_window_t windo
 }
 
 std::vector<WindowFacts> X11AccessibilityClient::readWindows(
-    const std::vector<xcb_window_t>& windows, bool light) {
+    const std::vector<xcb_window_t>& windows, ReadScope scope) {
     std::vector<WindowFacts> result;
     result.reserve(windows.size());
     if (!connection_->alive()) {
@@ -287,8 +287,9 @@ std::vector<WindowFacts> X11AccessibilityClient::readWindows(
     std::vector<WindowRequests> requests;
     requests.reserve(windows.size());
     for (const auto window : windows) {
-        requests.push_back(light ? WindowRequests::sendStates(*connection_, window)
-                                 : WindowRequests::send(*connection_, window));
+        requests.push_back(scope == ReadScope::states
+                               ? WindowRequests::sendStates(*connection_, window)
+                               : WindowRequests::sendMinimizedState(*connection_, window));
     }
     const auto hints = atomList(collector.take(supported));
     const bool hiddenStateSupported =
@@ -303,7 +304,7 @@ std::vector<WindowState> X11AccessibilityClient::windowStates(
     const std::vector<WindowElement>& elements) {
     std::vector<WindowState> states;
     states.reserve(elements.size());
-    for (const auto& facts : readWindows(windowsOf(elements), true)) {
+    for (const auto& facts : readWindows(windowsOf(elements))) {
         if (facts.invalid || facts.late) {
             states.emplace_back();
         } else {
@@ -317,7 +318,7 @@ std::vector<std::optional<Rect>> X11AccessibilityClient::frames(
     const std::vector<WindowElement>& elements) {
     std::vector<std::optional<Rect>> result;
     result.reserve(elements.size());
-    for (const auto& facts : readWindows(windowsOf(elements), true)) {
+    for (const auto& facts : readWindows(windowsOf(elements))) {
         result.push_back(facts.invalid || facts.late ? std::nullopt : facts.frame);
     }
     return result;

@@ -9,6 +9,7 @@
 #include "access/x11/X11Connection.h"
 #include "access/x11/X11DesktopEntries.h"
 #include "access/x11/X11WindowReads.h"
+#include "access/x11/X11WindowWatch.h"
 
 namespace vormelo::x11 {
 
@@ -70,18 +71,24 @@ private:
     // _NET_SUPPORTED when window access works (empty when the server is too slow to tell);
     // nothing when it does not.
     std::optional<std::vector<std::uint32_t>> trustedHints();
-    // The facts of several windows, every request sent before the first reply is read; `light`
-    // reads only state and frame (WindowRequests::sendStates). One entry per window, in order;
-    // a window that could not be read has `invalid` or `late` set.
-    std::vector<WindowFacts> readWindows(const std::vector<xcb_window_t>& windows, bool light);
+    // What a read of several windows asks for: state and frame (WindowRequests::sendStates), or
+    // only the minimised state (WindowRequests::sendMinimizedState).
+    enum class ReadScope { states, minimizedState };
+    // The facts of several windows, every request sent before the first reply is read. One entry
+    // per window, in order; a window that could not be read has `invalid` or `late` set.
+    std::vector<WindowFacts> readWindows(const std::vector<xcb_window_t>& windows,
+                                         ReadScope scope = ReadScope::states);
     // The code for a window whose facts could not be read: gone, late, or the connection lost.
     AXError readFailure(const WindowFacts& facts) const;
     // Waits, up to the settle deadline for the whole group, until `condition(index, facts)`
-    // holds for every window, polling the windows still waiting together. One answer per
-    // window: success once it held, cannotComplete when the time ran out, or the code of a
-    // window that could no longer be read.
+    // holds for every window, reading the windows still waiting together when each has news
+    // from `watch`. The watch covers the windows and started before the requests they wait for,
+    // and the condition did not hold when it started: the first news comes from the window
+    // manager. One answer per window: success once it held, cannotComplete when the time ran
+    // out, or the code of a window that could no longer be read.
     template <typename Condition>
-    std::vector<AXError> settleGroup(const std::vector<xcb_window_t>& windows, Condition condition);
+    std::vector<AXError> settleGroup(X11WindowWatch& watch,
+                                     const std::vector<xcb_window_t>& windows, Condition condition);
     // Asks the window manager to bring a minimised window back; `mapped`: the window is still
     // mapped (its map state read before). The cookie tells whether the server took it.
     xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);

@@ -90,6 +90,20 @@ WindowRequests WindowRequests::sendStates(const X11Connection& connection, xcb_w
     return requests;
 }
 
+WindowRequests WindowRequests::sendMinimizedState(const X11Connection& connection,
+                                                  xcb_window_t window) {
+    const auto& atoms = connection.atoms();
+    xcb_connection_t* c = connection.raw();
+    WindowRequests requests;
+    requests.window_ = window;
+    auto& r = requests.replies_;
+    r[wmState] = connection.getProperty(window, atoms.wmState, 2);
+    r[netWmState] = connection.getProperty(window, atoms.netWmState, 64);
+    r[allowedActions] = connection.getProperty(window, atoms.netWmAllowedActions, 64);
+    r[attributes] = PendingReply(c, xcb_get_window_attributes(c, window).sequence);
+    return requests;
+}
+
 WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollector& collector,
                                     bool hiddenStateSupported) {
     const auto& atoms = connection.atoms();
@@ -98,7 +112,7 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
     std::array<RawReply, fieldCount> raw;
     for (std::size_t i = 0; i < fieldCount; ++i) {
         if (!replies_[i].pending()) {
-            continue;  // not asked for (sendStates)
+            continue;  // not asked for (sendStates, sendMinimizedState)
         }
         raw[i] = collector.take(replies_[i]);
         if (raw[i].windowGone()) {

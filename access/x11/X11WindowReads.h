@@ -36,12 +36,13 @@ struct WindowFacts {
     std::optional<std::string> title;
     std::optional<Size> minimumSize;     // smallest client size plus the decorations
     std::optional<SizeHints> sizeHints;  // WM_NORMAL_HINTS, when it was read and is valid
-    std::optional<bool> mapped;          // map state other than Unmapped (light reads only)
+    std::optional<bool> mapped;          // map state other than Unmapped (state reads only)
     std::optional<WmClass> wmClass;
     std::optional<std::string> applicationId;  // _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE
 };
 
-// The requests for one window (16 of them, or the 8 of sendStates), sent but not yet answered.
+// The requests for one window (16 of them, the 8 of sendStates or the 4 of
+// sendMinimizedState), sent but not yet answered.
 class WindowRequests {
 public:
     enum Field : std::size_t {
@@ -61,7 +62,7 @@ public:
         clientMachine,
         geometry,
         position,
-        attributes,  // only in sendStates
+        attributes,  // only in sendStates and sendMinimizedState
         fieldCount
     };
 
@@ -72,6 +73,9 @@ public:
     // minimised, full screen, maximised, minimisable, the outer frame, the frame a move will give
     // and how to restore the window, for polls while the window manager acts.
     static WindowRequests sendStates(const X11Connection& connection, xcb_window_t window);
+    // Sends only what minimising and restoring need (WM_STATE, _NET_WM_STATE, the allowed
+    // actions, the map state): minimised, minimisable, and how to restore the window.
+    static WindowRequests sendMinimizedState(const X11Connection& connection, xcb_window_t window);
     // Collects the replies (with the collector's deadlines) and decodes them.
     // `hiddenStateSupported`: the window manager lists _NET_WM_STATE_HIDDEN in _NET_SUPPORTED.
     WindowFacts collect(const X11Connection& connection, ReplyCollector& collector,

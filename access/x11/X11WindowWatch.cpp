@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,37 +18,57 @@ void selectEvents(xcb_connection_t* c, xcb_window_t window, std::uint32_t mask) 
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
 }
 
-// The window an event is about, or none for events of no interest.
-xcb_window_t windowOf(const xcb_generic_event_t* event) {
-    switch (event->response_type & 0x7f) {
-        case XCB_PROPERTY_NOTIFY:
-            return reinterpret_cast<const xcb_property_notify_event_t*>(event)->window;
-        case XCB_CONFIGURE_NOTIFY:
-            return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
-        case XCB_DESTROY_NOTIFY:
-            return reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
-        case XCB_UNMAP_NOTIFY:
-            return reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
-        case XCB_MAP_NOTIFY:
-            return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
-        default:
-            return XCB_NONE;
-    }
-}
-
 }  // namespace
 
 X11WindowWatch::X11WindowWatch(const X11Connection& connection,
-                               const std::vector<xcb_window_t>& windows)
-    : connection_(connection), windows_(windows.begin(), windows.end()) {
+                               const std::vector<xcb_window_t>& windows, WatchedChanges changes)
+    : connection_(connection),
+      windows_(windows.begin(), windows.end()),
+      changes_(std::move(changes)) {
     if (!connection_.alive()) {
         return;
     }
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                               (changes_.properties.empty() ? 0 : XCB_EVENT_MASK_PROPERTY_CHANGE);
     for (const auto window : windows_) {
-        selectEvents(connection_.raw(), window,
-                     XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        selectEvents(connection_.raw(), window, mask);
     }
     xcb_flush(connection_.raw());
+}
+
+xcb_window_t X11WindowWatch::newsAbout(const xcb_generic_event_t* event) const {
+    xcb_window_t window = XCB_NONE;
+    switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (std::find(changes_.properties.begin(), changes_.properties.end(), notify->atom) !=
+                changes_.properties.end()) {
+                window = notify->window;
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            if (changes_.geometry) {
+                window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+            }
+            break;
+        case XCB_UNMAP_NOTIFY:
+            if (changes_.geometry) {
+                window = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+            }
+            break;
+        case XCB_MAP_NOTIFY:
+            if (changes_.geometry) {
+                window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+            }
+            break;
+        default:
+            break;
+    }
+    return windows_.contains(window) ? window : XCB_NONE;
 }
 
 X11WindowWatch::~X11WindowWatch() {
@@ -65,8 +86,7 @@ X11WindowWatch::~X11WindowWatch() {
 
 void X11WindowWatch::drain(std::set<xcb_window_t>& changed) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.raw())) {
-        const auto window = windowOf(event);
-        if (window != XCB_NONE && windows_.contains(window)) {
+        if (const auto window = newsAbout(event); window != XCB_NONE) {
             changed.insert(window);
         }
         std::free(event);

@@ -10,14 +10,23 @@
 
 namespace vormelo::x11 {
 
-// Tells which of some windows changed, so that a wait for the window manager reads only those
-// instead of polling every window: for its lifetime it selects property and structure events
-// on the windows through the connection (any client may select these on any window; window
-// managers send a synthetic ConfigureNotify when they move a client, ICCCM 4.1.5). Events are
+// What counts as news about a watched window: a change of one of `properties`, a change of its
+// geometry (moved, resized, mapped or unmapped) when `geometry` is set, and always its end.
+struct WatchedChanges {
+    std::vector<xcb_atom_t> properties;
+    bool geometry = false;
+};
+
+// Tells which of some windows changed, so that a wait for the window manager reads only when
+// there is news instead of polling every window: for its lifetime it selects property and
+// structure events on the windows through the connection (any client may select these on any
+// window; window managers send a synthetic ConfigureNotify when they move a client, ICCCM
+// 4.1.5). A watch started before a request sees every change the request causes. Events are
 // only hints: a caller reads the window to learn what changed.
 class X11WindowWatch {
 public:
-    X11WindowWatch(const X11Connection& connection, const std::vector<xcb_window_t>& windows);
+    X11WindowWatch(const X11Connection& connection, const std::vector<xcb_window_t>& windows,
+                   WatchedChanges changes);
     ~X11WindowWatch();
     X11WindowWatch(const X11WindowWatch&) = delete;
     X11WindowWatch& operator=(const X11WindowWatch&) = delete;
@@ -28,11 +37,14 @@ public:
     std::set<xcb_window_t> waitForChanges(Clock::time_point until);
 
 private:
-    // Takes every event the connection holds; notes those about watched windows.
+    // Takes every event the connection holds; notes the watched windows with news.
     void drain(std::set<xcb_window_t>& changed);
+    // The watched window `event` brings news about, or none.
+    xcb_window_t newsAbout(const xcb_generic_event_t* event) const;
 
     const X11Connection& connection_;
     std::set<xcb_window_t> windows_;
+    WatchedChanges changes_;
 };
 
 }  // namespace vormelo::x11

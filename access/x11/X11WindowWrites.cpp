@@ -49,24 +49,40 @@ AXError X11AccessibilityClient::readFailure(const WindowFacts& facts) const {
 }
 
 template <typename Condition>
-std::vector<AXError> X11AccessibilityClient::settleGroup(const std::vector<xcb_window_t>& windows,
+std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
+                                                         const std::vector<xcb_window_t>& windows,
                                                          Condition condition) {
     std::vector<AXError> result(windows.size(), AXError::cannotComplete);
     if (windows.empty()) {
         return result;
     }
-    // Watching starts before the first read: a change after it is announced by an event, one
-    // before it is seen by the read.
-    X11WindowWatch watch(*connection_, windows);
     std::set<std::size_t> waiting;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         waiting.insert(i);
     }
-    std::vector<std::size_t> toRead(waiting.begin(), waiting.end());
+    // The windows waited for are read together once each has had news since the last read (the
+    // window manager works through them one after the other, and every read it has to answer
+    // meanwhile delays it), every now and then in case a window manager changes something
+    // without a word, and once more when the time is up.
+    std::set<std::size_t> heard;
     const auto end = deadlineIn(settleDeadline_);
     auto nextFullRead = Clock::now() + fullReadInterval;
     while (true) {
-        const auto facts = readWindows(pick(windows, toRead), true);
+        const auto changed = watch.waitForChanges(std::min(end, nextFullRead));
+        for (const auto i : waiting) {
+            if (changed.contains(windows[i])) {
+                heard.insert(i);
+            }
+        }
+        const auto now = Clock::now();
+        const bool timeUp = now >= end;
+        if (heard.size() < waiting.size() && now < nextFullRead && !timeUp) {
+            continue;
+        }
+        nextFullRead = now + fullReadInterval;
+        heard.clear();
+        const std::vector<std::size_t> toRead(waiting.begin(), waiting.end());
+        const auto facts = readWindows(pick(windows, toRead));
         for (std::size_t k = 0; k < toRead.size(); ++k) {
             const auto i = toRead[k];
             if (facts[k].invalid || facts[k].late) {
@@ -77,22 +93,8 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(const std::vector<xcb_w
                 waiting.erase(i);
             }
         }
-        if (waiting.empty() || Clock::now() >= end) {
+        if (waiting.empty() || timeUp) {
             break;
-        }
-        // Only the windows with news are read again, and every window now and then in case a
-        // window manager changes something without a word.
-        const auto changed = watch.waitForChanges(std::min(end, nextFullRead));
-        toRead.clear();
-        if (Clock::now() >= nextFullRead) {
-            toRead.assign(waiting.begin(), waiting.end());
-            nextFullRead = Clock::now() + fullReadInterval;
-        } else {
-            for (const auto i : waiting) {
-                if (changed.contains(windows[i])) {
-                    toRead.push_back(i);
-                }
-            }
         }
     }
     return result;
@@ -136,7 +138,7 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
     std::vector<WindowFacts> facts(placements.size());
     // Reads the windows still in play; those that cannot be read leave with their code.
     const auto readActive = [&] {
-        auto read = readWindows(pick(windows, active), true);
+        auto read = readWindows(pick(windows, active));
         std::vector<std::size_t> readable;
         for (std::size_t k = 0; k < active.size(); ++k) {
             const auto i = active[k];
@@ -179,12 +181,13 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
         }
     }
     if (!maximized.empty()) {
+        X11WindowWatch watch(*connection_, pick(windows, maximized), {{atoms.netWmState}});
         const auto taken = sendEach(maximized, [&](std::size_t i) {
             return connection_->postRootMessage(windows[i], atoms.netWmState,
                                                 {stateRemove, atoms.netWmStateMaximizedVert,
                                                  atoms.netWmStateMaximizedHorz, sourcePager, 0});
         });
-        settleGroup(pick(windows, taken),
+        settleGroup(watch, pick(windows, taken),
                     [](std::size_t, const WindowFacts& f) { return !f.maximized; });
         readActive();
     }
@@ -208,6 +211,7 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
             expected[i] = expectedOuterFrame(target(i), facts[i].extents,
                                              facts[i].sizeHints.value_or(SizeHints{}));
         }
+        X11WindowWatch watch(*connection_, pick(windows, active), {{atoms.netFrameExtents}, true});
         const auto taken = sendEach(active, [&](std::size_t i) {
             return postOuterFrame(windows[i], target(i), extents[i], moveResizeMessage);
         });
@@ -224,7 +228,7 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
                 changing.push_back(i);
             }
         }
-        settleGroup(pick(windows, changing), [&](std::size_t k, const WindowFacts& f) {
+        settleGroup(watch, pick(windows, changing), [&](std::size_t k, const WindowFacts& f) {
             const auto i = changing[k];
             if (f.frame == expected[i]) {
                 return true;
@@ -321,7 +325,7 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
         windows.push_back(change.element.window);
     }
     std::vector<MinimizedChangeResult> answers(changes.size());
-    const auto facts = readWindows(windows, true);
+    const auto facts = readWindows(windows, ReadScope::minimizedState);
     std::vector<std::size_t> minimizing;
     std::vector<std::size_t> restoring;
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -342,12 +346,18 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     if (minimizing.empty() && restoring.empty()) {
         return answers;
     }
+    const auto& atoms = connection_->atoms();
+    const WatchedChanges minimizedState{{atoms.wmState, atoms.netWmState}};
+    auto asked = minimizing;
+    asked.insert(asked.end(), restoring.begin(), restoring.end());
+    std::optional<X11WindowWatch> watch;
+    watch.emplace(*connection_, pick(windows, asked), minimizedState);
     // ICCCM 4.1.4: iconify with WM_CHANGE_STATE. All requests are posted, then checked
     // together.
     std::vector<xcb_void_cookie_t> cookies;
     for (const auto i : minimizing) {
-        cookies.push_back(connection_->postRootMessage(
-            windows[i], connection_->atoms().wmChangeState, {iconicState, 0, 0, 0, 0}));
+        cookies.push_back(connection_->postRootMessage(windows[i], atoms.wmChangeState,
+                                                       {iconicState, 0, 0, 0, 0}));
     }
     for (const auto i : restoring) {
         cookies.push_back(postRestore(windows[i], facts[i].mapped.value_or(false)));
@@ -355,8 +365,6 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     const auto sent = checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
 
     // Every window whose request the server took is waited for, all together.
-    auto asked = minimizing;
-    asked.insert(asked.end(), restoring.begin(), restoring.end());
     std::vector<std::size_t> waiting;
     for (std::size_t k = 0; k < asked.size(); ++k) {
         if (sent[k].received()) {
@@ -371,7 +379,8 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
             return f.minimized == changes[indices[k]].minimized;
         };
     };
-    const auto settled = settleGroup(pick(windows, waiting), reached(waiting));
+    const auto settled = settleGroup(*watch, pick(windows, waiting), reached(waiting));
+    watch.reset();
     for (std::size_t k = 0; k < waiting.size(); ++k) {
         answers[waiting[k]].error = settled[k];
     }
@@ -387,6 +396,7 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     if (unanswered.empty()) {
         return answers;
     }
+    watch.emplace(*connection_, pick(windows, unanswered), minimizedState);
     std::vector<xcb_void_cookie_t> activations;
     for (const auto i : unanswered) {
         activations.push_back(postActivation(windows[i]));
@@ -401,7 +411,7 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
             answers[unanswered[k]].error = codeFor(activated[k]);
         }
     }
-    const auto again = settleGroup(pick(windows, retried), reached(retried));
+    const auto again = settleGroup(*watch, pick(windows, retried), reached(retried));
     for (std::size_t k = 0; k < retried.size(); ++k) {
         answers[retried[k]].error = again[k];
     }
@@ -430,7 +440,7 @@ xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window) {
 }
 
 AXError X11AccessibilityClient::leaveFullScreen(WindowElement element) {
-    const auto facts = readWindows({element.window}, true).front();
+    const auto facts = readWindows({element.window}).front();
     if (facts.invalid || facts.late) {
         return readFailure(facts);
     }
@@ -438,6 +448,7 @@ AXError X11AccessibilityClient::leaveFullScreen(WindowElement element) {
         return AXError::success;
     }
     const auto& atoms = connection_->atoms();
+    X11WindowWatch watch(*connection_, {element.window}, {{atoms.netWmState}});
     const auto sent =
         connection_->sendRootMessage(element.window, atoms.netWmState,
                                      {stateRemove, atoms.netWmStateFullscreen, 0, sourcePager, 0},
@@ -445,7 +456,7 @@ AXError X11AccessibilityClient::leaveFullScreen(WindowElement element) {
     if (!sent.received()) {
         return codeFor(sent);
     }
-    return settleGroup({element.window},
+    return settleGroup(watch, {element.window},
                        [](std::size_t, const WindowFacts& f) { return f.fullScreen == false; })
         .front();
 }
