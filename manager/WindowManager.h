@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -250,6 +251,14 @@ private:
     std::set<std::int32_t> applicationsWithWindowAccess_;
     bool savingEnabled_ = true;
     std::optional<PersistentState> lastPersisted_;
+    // The newest state waiting for the save queue. A write already queued takes whatever is
+    // newest when it runs, so a burst of changes (a switch, the restores it causes) costs one or
+    // two writes instead of one per change.
+    struct PendingSave {
+        std::mutex lock;
+        std::optional<PersistentState> state;
+    };
+    std::shared_ptr<PendingSave> pendingSave_ = std::make_shared<PendingSave>();
     std::optional<Identifier> primaryWindow_;
     std::vector<QMetaObject::Connection> connections_;
     std::shared_ptr<MinimizeOwnership> ownership_ = std::make_shared<MinimizeOwnership>();

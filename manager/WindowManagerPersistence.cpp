@@ -38,19 +38,32 @@ void WindowManager::persist() {
         lastPersisted_ = state_;
         return;
     }
-    // Written in the background, in order. The state counts as saved once it is queued, so the
-    // same state is not queued twice; a failed write forgets it again (unless a newer state is
-    // already on its way), so the next persist() tries again.
+    // Written in the background; the newest state is the one written last. The state counts as
+    // saved once it is queued, so the same state is not queued twice; a failed write forgets it
+    // again (unless a newer state is already on its way), so the next persist() tries again.
     lastPersisted_ = state_;
-    env_.saveQueue->async([store = store_, state = state_, &mainThread = env_.mainThread,
+    {
+        std::lock_guard guard(pendingSave_->lock);
+        const bool writeQueued = pendingSave_->state.has_value();
+        pendingSave_->state = state_;
+        if (writeQueued)
+            return;
+    }
+    env_.saveQueue->async([store = store_, pending = pendingSave_, &mainThread = env_.mainThread,
                            alive = std::weak_ptr<bool>(alive_), this] {
-        auto error = store.save(state);
+        PersistentState newest;
+        {
+            std::lock_guard guard(pending->lock);
+            newest = std::move(*pending->state);
+            pending->state.reset();
+        }
+        auto error = store.save(newest);
         if (!error)
             return;
-        mainThread.post([alive, state, description = error->description, this] {
+        mainThread.post([alive, newest, description = error->description, this] {
             if (auto live = alive.lock(); !live || !*live)
                 return;
-            if (lastPersisted_ && *lastPersisted_ == state)
+            if (lastPersisted_ && *lastPersisted_ == newest)
                 lastPersisted_.reset();
             setMessage("Could not save settings: " + description);
         });

@@ -218,6 +218,38 @@ TEST_F(X11WindowEventsTest, ReportsARestoreFromMinimisedButNotTheMinimising) {
     EXPECT_TRUE(waitForLine("deminimized " + hex(*window))) << ::testing::PrintToString(log->lines);
 }
 
+TEST_F(X11WindowEventsTest, ReportsEveryRestoreOfABurst) {
+    auto client = TestClient::start({"--count", "3"});
+    ASSERT_TRUE(client);
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 3; ++i) {
+        const auto window = managedWindow(*client);
+        ASSERT_TRUE(window);
+        windows.push_back(*window);
+    }
+    std::string minimize, restore;
+    for (const auto window : windows) {
+        ASSERT_TRUE(waitForLine("created " + hex(window) + " " + std::to_string(client->pid())));
+        minimize += "xdotool windowminimize " + std::to_string(window) + "; ";
+        restore += "wmctrl -i -a " + hex(window) + " & ";
+    }
+    ASSERT_TRUE(desktop().run({"bash", "-c", minimize}));
+    ASSERT_TRUE(desktop::waitUntil([&] {
+        return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t window) {
+            const auto state = desktop().property32(window, "WM_STATE");
+            return state && !state->empty() && (*state)[0] == 3;
+        });
+    }));
+    ASSERT_TRUE(marker(*log));
+
+    // The window manager restores them one right after the other: one pass reads them all.
+    ASSERT_TRUE(desktop().run({"bash", "-c", restore + "wait"}));
+    for (const auto window : windows) {
+        EXPECT_TRUE(waitForLine("deminimized " + hex(window)))
+            << ::testing::PrintToString(log->lines);
+    }
+}
+
 TEST_F(X11WindowEventsTest, IgnoresTheWindowsOfItsOwnProcess) {
     auto client = TestClient::start({"--title", "own"});
     ASSERT_TRUE(client);

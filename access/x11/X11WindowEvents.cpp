@@ -115,6 +115,7 @@ void X11WindowEvents::readEvents() {
         XcbReply<xcb_generic_event_t> event(raw);
         handle(event.get());
     }
+    readChangedStates();
     if (displaysChanged_) {
         displaysChanged_ = false;
         pending_.push_back([this] { emit displayConfigurationChanged(); });
@@ -150,6 +151,8 @@ void X11WindowEvents::handle(const xcb_generic_event_t* event) {
     }
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (notify->window == connection_.root()) {
+        // What earlier events said about the windows comes first.
+        readChangedStates();
         if (notify->atom == atoms_.clientList) {
             clientListChanged(true);
         } else if (notify->atom == atoms_.currentDesktop) {
@@ -157,8 +160,11 @@ void X11WindowEvents::handle(const xcb_generic_event_t* event) {
         } else if (notify->atom == atoms_.activeWindow) {
             pending_.push_back([this] { emit activeWindowChanged(); });
         }
-    } else if (notify->atom == atoms_.wmState) {
-        wmStateChanged(notify->window);
+    } else if (notify->atom == atoms_.wmState && clients_.contains(notify->window)) {
+        if (std::find(changedStates_.begin(), changedStates_.end(), notify->window) ==
+            changedStates_.end()) {
+            changedStates_.push_back(notify->window);
+        }
     }
 }
 
@@ -301,22 +307,33 @@ void X11WindowEvents::checkEndedProcesses() {
     }
 }
 
-void X11WindowEvents::wmStateChanged(xcb_window_t window) {
-    auto it = clients_.find(window);
-    if (it == clients_.end()) {
+void X11WindowEvents::readChangedStates() {
+    if (changedStates_.empty()) {
         return;
     }
+    std::vector<xcb_window_t> windows;
+    windows.swap(changedStates_);
     xcb_connection_t* c = connection_.get();
-    const auto values = x11::collectCardinals(c, x11::requestProperty(c, window, atoms_.wmState, 2),
-                                              atoms_.wmState);
-    // A deleted WM_STATE means Withdrawn (ICCCM 4.1.3.1).
-    const std::optional<std::uint32_t> state =
-        values && !values->empty() ? std::optional((*values)[0]) : std::nullopt;
-    const std::optional<std::uint32_t> previous = it->second.wmState;
-    it->second.wmState = state;
-    if (!it->second.own && previous == wmStateIconic && state == wmStateNormal) {
-        pending_.push_back(
-            [this, element = WindowElement{window}] { emit windowDeminimized(element); });
+    std::vector<xcb_get_property_cookie_t> requests;
+    requests.reserve(windows.size());
+    for (const auto window : windows) {
+        requests.push_back(x11::requestProperty(c, window, atoms_.wmState, 2));
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto values = x11::collectCardinals(c, requests[i], atoms_.wmState);
+        auto it = clients_.find(windows[i]);
+        if (it == clients_.end()) {
+            continue;
+        }
+        // A deleted WM_STATE means Withdrawn (ICCCM 4.1.3.1).
+        const std::optional<std::uint32_t> state =
+            values && !values->empty() ? std::optional((*values)[0]) : std::nullopt;
+        const std::optional<std::uint32_t> previous = it->second.wmState;
+        it->second.wmState = state;
+        if (!it->second.own && previous == wmStateIconic && state == wmStateNormal) {
+            pending_.push_back(
+                [this, element = WindowElement{windows[i]}] { emit windowDeminimized(element); });
+        }
     }
 }
 

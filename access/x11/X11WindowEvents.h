@@ -59,7 +59,9 @@ private:
     void clientListChanged(bool announce);
     void addClients(const std::vector<xcb_window_t>& windows, bool announce);
     void removeClient(xcb_window_t window);
-    void wmStateChanged(xcb_window_t window);
+    // Reads the WM_STATE of the windows in `changedStates_`, all requests sent before the first
+    // reply is read (a switch changes many at once), and notes the de-minimised ones.
+    void readChangedStates();
     void checkEndedProcesses();
     void deliver();
 
@@ -74,6 +76,8 @@ private:
     // Signals are emitted after the state is updated, so that a slot sees a consistent source.
     std::vector<std::function<void()>> pending_;
     bool displaysChanged_ = false;
+    // Windows whose WM_STATE changed in the events read so far, in the order of the events.
+    std::vector<xcb_window_t> changedStates_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer exitPoll_;
 };

@@ -68,20 +68,23 @@ protected:
     ManualSerialQueue saveQueue;
 };
 
-TEST_F(BackgroundSaveTest, ChangedStatesAreWrittenInOrderOnTheSaveQueue) {
+TEST_F(BackgroundSaveTest, ChangedStatesAreWrittenOnTheSaveQueueTheNewestOnceForABurst) {
     auto& m = startWithSaveQueue();
     ASSERT_EQ(savedProjects(), 3u);
     m.addProject("Work", "hammer");
     m.addProject("More", "star");
     EXPECT_EQ(savedProjects(), 3u) << "nothing written on the main thread";
-    EXPECT_EQ(saveQueue.pending(), 2u);
+    EXPECT_EQ(saveQueue.pending(), 1u) << "the queued write takes the newer state";
     m.refreshWindows();
     settle();
-    EXPECT_EQ(saveQueue.pending(), 2u) << "an unchanged state is not queued again";
-    saveQueue.runOne();
-    EXPECT_EQ(savedProjects(), 4u);
+    EXPECT_EQ(saveQueue.pending(), 1u) << "an unchanged state is not queued again";
     saveQueue.runOne();
     EXPECT_EQ(savedProjects(), 5u);
+
+    m.addProject("Later", "moon");
+    ASSERT_EQ(saveQueue.pending(), 1u) << "a change after the write is written again";
+    saveQueue.runOne();
+    EXPECT_EQ(savedProjects(), 6u);
 }
 
 TEST_F(BackgroundSaveTest, AFailedWriteIsReportedAndTheSameStateIsTriedAgain) {
