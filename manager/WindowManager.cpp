@@ -202,7 +202,9 @@ void WindowManager::windowDeminimized(WindowElement element) {
         }
         ownership_->remove(*id);
         setWindows(std::move(windows));
-        persist();
+        // A switch restores many windows at once; their news come one by one while the batch
+        // still runs, and its completion saves them all in one write.
+        persist(restoresInFlight_.contains(*id) ? SaveTiming::withTheBatch : SaveTiming::now);
     }
     refreshWindows();
 }

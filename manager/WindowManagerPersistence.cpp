@@ -3,7 +3,7 @@
 
 namespace vormelo {
 
-void WindowManager::persist() {
+void WindowManager::persist(SaveTiming timing) {
     auto state = state_;
     if (!didInitialScan_) {
         state.windows = unresolvedSavedWindows_;
@@ -26,7 +26,7 @@ void WindowManager::persist() {
     }
     setState(std::move(state));
 
-    if (!savingEnabled_)
+    if (!savingEnabled_ || timing == SaveTiming::withTheBatch)
         return;
     if (lastPersisted_ && *lastPersisted_ == state_)
         return;

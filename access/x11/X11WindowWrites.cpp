@@ -15,8 +15,9 @@ using namespace support;
 
 namespace {
 
-// How often every window still waited for is read even without an event about it.
-constexpr auto fullReadInterval = std::chrono::milliseconds(20);
+// How often every window still waited for is read even without news about it (news drive the
+// reads; this is for a window manager that changes something without a word).
+constexpr auto fullReadInterval = std::chrono::milliseconds(100);
 // Between two reads of the active window while an activation is waited for.
 constexpr auto activationPollInterval = std::chrono::milliseconds(1);
 

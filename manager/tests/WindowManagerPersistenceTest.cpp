@@ -118,6 +118,61 @@ TEST_F(BackgroundSaveTest, ShutdownWaitsForQueuedWrites) {
     EXPECT_EQ(saved.windows[0].id, idOf(window));
 }
 
+// A settings writer that writes at once and counts the writes.
+class CountingSaveQueue : public SerialQueue {
+public:
+    void async(std::function<void()> job) override {
+        ++writes;
+        job();
+    }
+    void sync(std::function<void()> job) override { job(); }
+    int writes = 0;
+};
+
+TEST_F(PersistenceTest, ASwitchSavesTheWindowsItRestoresOnceItsBatchEnds) {
+    const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto b = fake.addWindow({.pid = editorPID, .title = "b"});
+    fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto env = environment();
+    CountingSaveQueue saves;
+    env.saveQueue = &saves;
+    // Once armed, the system reports each restore as soon as the window is back, while the
+    // batch that restores it still runs.
+    bool armed = false;
+    std::map<std::uint32_t, bool> reported;
+    env.batchClock.now = [&, now = env.batchClock.now] {
+        for (const auto window : {a, b}) {
+            if (armed && !fake.window(window)->minimized && !reported[window.window]) {
+                reported[window.window] = true;
+                emit events.windowDeminimized(window);
+            }
+        }
+        return now();
+    };
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Editor", state.projects[1].id);
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[2].id);
+    writeSettings(state);
+    manager = std::make_unique<WindowManager>(env, settingsPath);
+    auto& m = *manager;
+    m.start();
+    settle();
+    m.switchProject(m.state().projects[2].id, false);
+    settle();
+    ASSERT_TRUE(managed(a)->isMinimizedByManager && managed(b)->isMinimizedByManager);
+
+    armed = true;
+    saves.writes = 0;
+    m.switchProject(m.state().projects[1].id, false);
+    settle();
+    EXPECT_TRUE(reported[a.window] && reported[b.window]);
+    EXPECT_EQ(saves.writes, 2) << "the switch, then the end of its batch";
+    const auto saved = StateStore(settingsPath).load().value();
+    ASSERT_EQ(saved.windows.size(), 3u);
+    for (const auto& window : saved.windows)
+        EXPECT_EQ(window.minimizedByManager, window.id != idOf(a) && window.id != idOf(b));
+}
+
 TEST_F(PersistenceTest, RestoreOnlyTouchesWindowsWeHid) {
     const auto mine =
         fake.addWindow({.pid = editorPID, .title = "user minimised", .minimized = true});
