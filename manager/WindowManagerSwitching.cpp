@@ -19,7 +19,9 @@ void WindowManager::switchProject(std::optional<Identifier> target, bool activat
                                      state_.previousProjectID, state_.managesUnassignedWindows};
     selectProject(target);
     primaryWindow_.reset();
-    persist();
+    // Saved now, or, when the switch starts a batch of window writes, by its completion: the
+    // file is then written once the windows are in place instead of while they change.
+    persist(SaveTiming::withTheBatch);
 
     const bool somethingToShow =
         std::any_of(windows_.begin(), windows_.end(), [&](const ManagedWindow& w) {
@@ -33,9 +35,12 @@ void WindowManager::switchProject(std::optional<Identifier> target, bool activat
             if (auto live = alive.lock(); live && *live)
                 finishProjectSwitch(token, completed);
         });
+        persist();
         return;
     }
     arrangeNow();
+    if (!isBusy_)
+        persist();
 }
 
 void WindowManager::selectProject(const std::optional<Identifier>& target) {

@@ -129,7 +129,7 @@ public:
     int writes = 0;
 };
 
-TEST_F(PersistenceTest, ASwitchSavesTheWindowsItRestoresOnceItsBatchEnds) {
+TEST_F(PersistenceTest, ASwitchAndTheWindowsItRestoresAreSavedOnceItsBatchEnds) {
     const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
     const auto b = fake.addWindow({.pid = editorPID, .title = "b"});
     fake.addWindow({.pid = terminalPID, .title = "shell"});
@@ -166,11 +166,29 @@ TEST_F(PersistenceTest, ASwitchSavesTheWindowsItRestoresOnceItsBatchEnds) {
     m.switchProject(m.state().projects[1].id, false);
     settle();
     EXPECT_TRUE(reported[a.window] && reported[b.window]);
-    EXPECT_EQ(saves.writes, 2) << "the switch, then the end of its batch";
+    EXPECT_EQ(saves.writes, 1) << "the switch and its restores, once its batch has ended";
     const auto saved = StateStore(settingsPath).load().value();
     ASSERT_EQ(saved.windows.size(), 3u);
     for (const auto& window : saved.windows)
         EXPECT_EQ(window.minimizedByManager, window.id != idOf(a) && window.id != idOf(b));
+}
+
+TEST_F(PersistenceTest, ASwitchWithoutABatchIsSavedAtOnce) {
+    fake.addWindow({.pid = editorPID, .title = "a"});
+    auto env = environment();
+    CountingSaveQueue saves;
+    env.saveQueue = &saves;
+    manager = std::make_unique<WindowManager>(env, settingsPath);
+    auto& m = *manager;
+    m.start();
+    settle();
+    m.togglePause();  // nothing is arranged while paused
+    settle();
+    saves.writes = 0;
+    const auto target = m.state().projects[2].id;
+    m.switchProject(target, false);
+    EXPECT_EQ(saves.writes, 1);
+    EXPECT_EQ(StateStore(settingsPath).load().value().activeProjectID, target);
 }
 
 TEST_F(PersistenceTest, RestoreOnlyTouchesWindowsWeHid) {
