@@ -4,6 +4,8 @@
 namespace vormelo {
 
 void WindowManager::persist(SaveTiming timing) {
+    if (timing == SaveTiming::withTheBatch)
+        return;  // the batch's completion persists
     auto state = state_;
     if (!didInitialScan_) {
         state.windows = unresolvedSavedWindows_;
@@ -26,7 +28,7 @@ void WindowManager::persist(SaveTiming timing) {
     }
     setState(std::move(state));
 
-    if (!savingEnabled_ || timing == SaveTiming::withTheBatch)
+    if (!savingEnabled_)
         return;
     if (lastPersisted_ && *lastPersisted_ == state_)
         return;

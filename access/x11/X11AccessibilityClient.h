@@ -85,10 +85,12 @@ private:
     // from `watch`. The watch covers the windows and started before the requests they wait for,
     // and the condition did not hold when it started: the first news comes from the window
     // manager. One answer per window: success once it held, cannotComplete when the time ran
-    // out, or the code of a window that could no longer be read.
+    // out, or the code of a window that could no longer be read. `scope`: what the condition
+    // needs to read.
     template <typename Condition>
     std::vector<AXError> settleGroup(X11WindowWatch& watch,
-                                     const std::vector<xcb_window_t>& windows, Condition condition);
+                                     const std::vector<xcb_window_t>& windows, Condition condition,
+                                     ReadScope scope = ReadScope::states);
     // Asks the window manager to bring a minimised window back; `mapped`: the window is still
     // mapped (its map state read before). The cookie tells whether the server took it.
     xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);

@@ -52,7 +52,7 @@ AXError X11AccessibilityClient::readFailure(const WindowFacts& facts) const {
 template <typename Condition>
 std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
                                                          const std::vector<xcb_window_t>& windows,
-                                                         Condition condition) {
+                                                         Condition condition, ReadScope scope) {
     std::vector<AXError> result(windows.size(), AXError::cannotComplete);
     if (windows.empty()) {
         return result;
@@ -83,7 +83,7 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
         nextFullRead = now + fullReadInterval;
         heard.clear();
         const std::vector<std::size_t> toRead(waiting.begin(), waiting.end());
-        const auto facts = readWindows(pick(windows, toRead));
+        const auto facts = readWindows(pick(windows, toRead), scope);
         for (std::size_t k = 0; k < toRead.size(); ++k) {
             const auto i = toRead[k];
             if (facts[k].invalid || facts[k].late) {
@@ -380,7 +380,8 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
             return f.minimized == changes[indices[k]].minimized;
         };
     };
-    const auto settled = settleGroup(*watch, pick(windows, waiting), reached(waiting));
+    const auto settled =
+        settleGroup(*watch, pick(windows, waiting), reached(waiting), ReadScope::minimizedState);
     watch.reset();
     for (std::size_t k = 0; k < waiting.size(); ++k) {
         answers[waiting[k]].error = settled[k];
@@ -412,7 +413,8 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
             answers[unanswered[k]].error = codeFor(activated[k]);
         }
     }
-    const auto again = settleGroup(*watch, pick(windows, retried), reached(retried));
+    const auto again =
+        settleGroup(*watch, pick(windows, retried), reached(retried), ReadScope::minimizedState);
     for (std::size_t k = 0; k < retried.size(); ++k) {
         answers[retried[k]].error = again[k];
     }
