@@ -76,7 +76,8 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
             }
         }
         const auto now = Clock::now();
-        const bool timeUp = now >= end;
+        // A lost connection brings no news: the read tells the windows their code at once.
+        const bool timeUp = now >= end || !connection_->alive();
         if (heard.size() < waiting.size() && now < nextFullRead && !timeUp) {
             continue;
         }
