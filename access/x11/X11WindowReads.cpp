@@ -75,18 +75,13 @@ WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_
 WindowRequests WindowRequests::sendStates(const X11Connection& connection, xcb_window_t window) {
     const auto& atoms = connection.atoms();
     xcb_connection_t* c = connection.raw();
-    WindowRequests requests;
-    requests.window_ = window;
+    auto requests = sendMinimizedState(connection, window);
     auto& r = requests.replies_;
-    r[wmState] = connection.getProperty(window, atoms.wmState, 2);
-    r[netWmState] = connection.getProperty(window, atoms.netWmState, 64);
-    r[allowedActions] = connection.getProperty(window, atoms.netWmAllowedActions, 64);
     r[frameExtents] = connection.getProperty(window, atoms.netFrameExtents, 4);
     r[normalHints] = connection.getProperty(window, XCB_ATOM_WM_NORMAL_HINTS, 18);
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
-    r[attributes] = PendingReply(c, xcb_get_window_attributes(c, window).sequence);
     return requests;
 }
 
