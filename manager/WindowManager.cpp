@@ -203,8 +203,9 @@ void WindowManager::windowDeminimized(WindowElement element) {
         ownership_->remove(*id);
         setWindows(std::move(windows));
         // A switch restores many windows at once; their news come one by one while the batch
-        // still runs, and its completion saves them all in one write.
-        persist(restoresInFlight_.contains(*id) ? SaveTiming::withTheBatch : SaveTiming::now);
+        // still runs, and its completion, which persists in any case, saves them all at once.
+        if (!restoresInFlight_.contains(*id))
+            persist();
     }
     refreshWindows();
 }

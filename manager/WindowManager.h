@@ -207,11 +207,7 @@ private:
     void shortcutPressed(int identifier);
 
     // Persistence (WindowManagerPersistence.cpp).
-    // When persist() rebuilds the saved windows and writes a changed state: now, or with the
-    // completion of the running batch (which persists in any case) for changes the batch itself
-    // causes.
-    enum class SaveTiming { now, withTheBatch };
-    void persist(SaveTiming timing = SaveTiming::now);
+    void persist();
     // Waits until every queued write of the settings file is done.
     void finishSaving();
     void restore(const std::vector<Identifier>& ids);

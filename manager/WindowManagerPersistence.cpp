@@ -3,9 +3,7 @@
 
 namespace vormelo {
 
-void WindowManager::persist(SaveTiming timing) {
-    if (timing == SaveTiming::withTheBatch)
-        return;  // the batch's completion persists
+void WindowManager::persist() {
     auto state = state_;
     if (!didInitialScan_) {
         state.windows = unresolvedSavedWindows_;

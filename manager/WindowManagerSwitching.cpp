@@ -19,9 +19,6 @@ void WindowManager::switchProject(std::optional<Identifier> target, bool activat
                                      state_.previousProjectID, state_.managesUnassignedWindows};
     selectProject(target);
     primaryWindow_.reset();
-    // Saved now, or, when the switch starts a batch of window writes, by its completion: the
-    // file is then written once the windows are in place instead of while they change.
-    persist(SaveTiming::withTheBatch);
 
     const bool somethingToShow =
         std::any_of(windows_.begin(), windows_.end(), [&](const ManagedWindow& w) {
@@ -39,6 +36,8 @@ void WindowManager::switchProject(std::optional<Identifier> target, bool activat
         return;
     }
     arrangeNow();
+    // A switch that starts a batch of window writes is saved by the batch's completion, once
+    // the windows are in place, instead of while they change.
     if (!isBusy_)
         persist();
 }
