@@ -103,7 +103,19 @@ bool X11WindowEvents::setUp() {
     clientListChanged(false);
 
     notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &X11WindowEvents::readEvents);
+    // Events come in bursts (a switch changes many windows, one after the other): the first one
+    // starts a short wait, and the burst is read in one go, instead of waking the main thread
+    // and asking the server again for every window.
+    gather_.setSingleShot(true);
+    gather_.setInterval(gatherTime);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        notifier_->setEnabled(false);
+        gather_.start();
+    });
+    connect(&gather_, &QTimer::timeout, this, [this] {
+        readEvents();
+        notifier_->setEnabled(!lost_);
+    });
     // Events that arrived while the replies above were read wait in xcb's queue, not the socket.
     QTimer::singleShot(0, this, &X11WindowEvents::readEvents);
     return true;
@@ -111,16 +123,23 @@ bool X11WindowEvents::setUp() {
 
 void X11WindowEvents::readEvents() {
     xcb_connection_t* c = connection_.get();
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
-        XcbReply<xcb_generic_event_t> event(raw);
-        handle(event.get());
+    xcb_generic_event_t* raw = xcb_poll_for_event(c);
+    while (raw != nullptr) {
+        handle(XcbReply<xcb_generic_event_t>(raw).get());
+        raw = xcb_poll_for_event(c);
+        if (raw == nullptr) {
+            readChangedStates();
+            // Events that came along with its replies wait in xcb's queue, which the socket no
+            // longer announces.
+            raw = xcb_poll_for_queued_event(c);
+        }
     }
-    readChangedStates();
     if (displaysChanged_) {
         displaysChanged_ = false;
         pending_.push_back([this] { emit displayConfigurationChanged(); });
     }
-    if (connection_.broken() && notifier_->isEnabled()) {
+    if (connection_.broken() && !lost_) {
+        lost_ = true;
         notifier_->setEnabled(false);
         exitPoll_.stop();
         pending_.push_back([this] { emit connectionLost(); });

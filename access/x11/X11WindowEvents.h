@@ -32,6 +32,8 @@ class X11WindowEvents : public WindowEvents {
 
 public:
     static constexpr std::chrono::milliseconds exitPollInterval{250};
+    // How long the events of a burst are gathered before they are read.
+    static constexpr std::chrono::milliseconds gatherTime{3};
 
     // Connects to `displayName` (DISPLAY when null) and starts watching; nothing when the display
     // cannot be reached or refuses the event selection.
@@ -76,9 +78,11 @@ private:
     // Signals are emitted after the state is updated, so that a slot sees a consistent source.
     std::vector<std::function<void()>> pending_;
     bool displaysChanged_ = false;
+    bool lost_ = false;  // the connection broke: connectionLost was emitted, nothing more is read
     // Windows whose WM_STATE changed in the events read so far, in the order of the events.
     std::vector<xcb_window_t> changedStates_;
     QSocketNotifier* notifier_ = nullptr;
+    QTimer gather_;
     QTimer exitPoll_;
 };
 

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace vormelo::x11 {
 
 namespace {
 
-constexpr auto gatherTime = std::chrono::microseconds(300);
+constexpr auto gatherTime = std::chrono::milliseconds(2);
 
 void selectEvents(xcb_connection_t* c, xcb_window_t window, std::uint32_t mask) {
     // Unchecked on purpose: a window that is gone answers BadWindow, which arrives as an event
@@ -103,17 +104,19 @@ std::set<xcb_window_t> X11WindowWatch::waitForChanges(Clock::time_point until) {
     while (true) {
         // xcb may already hold events read along with replies: take those before waiting on
         // the socket.
-        const auto before = changed.size();
         drain(changed);
         if (xcb_connection_has_error(c)) {
             return changed;
         }
-        auto now = Clock::now();
-        if (changed.size() != before) {
-            // Window managers act on one window after the other: news about the next one is
-            // usually a fraction of a millisecond away, and one read can take both.
-            until = std::min(until, now + gatherTime);
+        if (!changed.empty()) {
+            // Window managers act on one window after the other, and every wake-up here takes
+            // the processor from them: the news of the next few windows is gathered while
+            // asleep and taken in one go.
+            std::this_thread::sleep_until(std::min(until, Clock::now() + gatherTime));
+            drain(changed);
+            return changed;
         }
+        const auto now = Clock::now();
         if (now >= until) {
             return changed;
         }

@@ -31,9 +31,9 @@ public:
     X11WindowWatch(const X11WindowWatch&) = delete;
     X11WindowWatch& operator=(const X11WindowWatch&) = delete;
 
-    // Waits until an event about a watched window arrives (and gathers what follows within a
-    // fraction of a millisecond) or `until` passes; gives the windows that had events since the
-    // last call (empty at the time limit).
+    // Waits until an event about a watched window arrives (and gathers what follows within two
+    // milliseconds) or `until` passes; gives the windows that had events since the last call
+    // (empty at the time limit).
     std::set<xcb_window_t> waitForChanges(Clock::time_point until);
 
 private:
