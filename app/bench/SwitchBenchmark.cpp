@@ -5,12 +5,14 @@
 //   script   a shell script of wmctrl and xdotool calls doing the same switch
 // The end of a switch is observed from X events: every window of the project left is Iconic,
 // every window of the new project is Normal and sits on one of the planned frames (1 px
-// tolerance). Then the idle CPU of vormelo over a period with the largest window count.
+// tolerance). Bare and vormelo rounds take turns in `--blocks` blocks (vormelo is started for each
+// of its blocks), so that the machine's load changing during the run weighs on both alike; the
+// script rounds run once. Then the idle CPU of vormelo over a period with the largest window count.
 // The board, shown at launch, is dismissed first with a click elsewhere, as when the shortcut is
 // pressed while working in another program; `--board shown` keeps it up (it is then rebuilt on
 // every switch).
-// Usage: SwitchBenchmark VORMELO_BINARY [--rounds N] [--idle-seconds S] [--counts 10,50]
-//                                       [--board hidden|shown]
+// Usage: SwitchBenchmark VORMELO_BINARY [--rounds N] [--blocks B] [--idle-seconds S]
+//                                       [--counts 10,50] [--board hidden|shown]
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -53,6 +55,7 @@ struct Options {
     std::string vormelo;
     int rounds = 10;
     int idleSeconds = 60;
+    int blocks = 4;
     std::vector<int> counts{10, 50};
     bool boardShown = false;
 };
@@ -274,11 +277,27 @@ xcb_keycode_t keycodeFor(xcb_connection_t* c, std::uint32_t keysym) {
     return found;
 }
 
+// The key codes of Control, Alt and the digits, looked up once before the rounds: the lookup is a
+// round trip with a large reply, no part of pressing a key.
+struct ShortcutKeys {
+    xcb_keycode_t control = 0;
+    xcb_keycode_t alt = 0;
+    std::array<xcb_keycode_t, 10> digits{};
+};
+
+ShortcutKeys lookUpShortcutKeys(xcb_connection_t* c) {
+    ShortcutKeys keys;
+    keys.control = keycodeFor(c, 0xffe3);  // Control_L
+    keys.alt = keycodeFor(c, 0xffe9);      // Alt_L
+    for (std::uint32_t d = 0; d < keys.digits.size(); ++d)
+        keys.digits[d] = keycodeFor(c, '0' + d);
+    return keys;
+}
+
 // Control + Alt + digit through XTest.
-void pressShortcut(xcb_connection_t* c, int digit) {
-    static const xcb_keycode_t control = keycodeFor(c, 0xffe3);  // Control_L
-    static const xcb_keycode_t alt = keycodeFor(c, 0xffe9);      // Alt_L
-    const xcb_keycode_t key = keycodeFor(c, std::uint32_t('0' + digit));
+void pressShortcut(xcb_connection_t* c, const ShortcutKeys& keys, int digit) {
+    const auto control = keys.control, alt = keys.alt;
+    const auto key = keys.digits.at(static_cast<std::size_t>(digit));
     const xcb_window_t none = XCB_NONE;
     for (auto code : {control, alt, key})
         xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, none, 0, 0, 0);
@@ -319,6 +338,135 @@ struct Measured {
     std::vector<double> vormelo, bare, script;
 };
 
+// The windows of one count, half in each project, and the frames a switch gives them.
+struct Scene {
+    const desktop::DesktopSession& session;
+    Observer& observer;
+    std::vector<xcb_window_t> one, two;
+    std::vector<Rect> planned;
+
+    const std::vector<xcb_window_t>& hidden(bool toTwo) const { return toTwo ? one : two; }
+    const std::vector<xcb_window_t>& shown(bool toTwo) const { return toTwo ? two : one; }
+    bool switched(const Observer& o, bool toTwo) const {
+        return complete(o, hidden(toTwo), shown(toTwo), planned);
+    }
+};
+
+std::optional<double> millisecondsFrom(Clock::time_point t0, std::optional<Clock::time_point> end) {
+    if (!end)
+        return std::nullopt;
+    return std::chrono::duration<double, std::milli>(*end - t0).count();
+}
+
+// One switch (to project 2 when `toTwo`, else to 1) by the bare X requests; its time, or nothing
+// when it did not complete.
+std::optional<double> bareRound(const Scene& scene, bool toTwo) {
+    const auto& hidden = scene.hidden(toTwo);
+    const auto& shown = scene.shown(toTwo);
+    auto* c = scene.observer.connection();
+    focusWindow(scene.session, c, hidden.front());
+    const auto t0 = Clock::now();
+    // Shown and hidden first, then the moves, as the window manager's batch orders them.
+    sendBareSwitch(scene.session, c, hidden, shown, scene.planned, scene.observer, false);
+    scene.observer.waitUntil(
+        [&](const Observer& o) {
+            return std::all_of(hidden.begin(), hidden.end(),
+                               [&](auto w) { return o.state(w) == iconicState; }) &&
+                   std::all_of(shown.begin(), shown.end(),
+                               [&](auto w) { return o.state(w) == normalState; });
+        },
+        20s);
+    sendBareSwitch(scene.session, c, hidden, shown, scene.planned, scene.observer, true);
+    const auto done =
+        scene.observer.waitUntil([&](const Observer& o) { return scene.switched(o, toTwo); }, 20s);
+    std::this_thread::sleep_for(settlePause);
+    return millisecondsFrom(t0, done);
+}
+
+// One switch by a shell script of wmctrl and xdotool calls.
+std::optional<double> scriptRound(const Scene& scene, bool toTwo) {
+    const auto script =
+        scriptFor(scene.hidden(toTwo), scene.shown(toTwo), scene.planned, scene.observer);
+    focusWindow(scene.session, scene.observer.connection(), scene.hidden(toTwo).front());
+    const auto t0 = Clock::now();
+    desktop::SpawnOptions spawn;
+    spawn.argv = {"bash", "-c", script};
+    auto process = desktop::ChildProcess::spawn(spawn);
+    const auto done =
+        scene.observer.waitUntil([&](const Observer& o) { return scene.switched(o, toTwo); }, 60s);
+    if (process)
+        process->waitForExit(60s);
+    std::this_thread::sleep_for(settlePause);
+    return millisecondsFrom(t0, done);
+}
+
+// One switch by Control + Alt + 2 (or 1) pressed while vormelo runs.
+std::optional<double> vormeloRound(const Scene& scene, const ShortcutKeys& keys, bool toTwo) {
+    focusWindow(scene.session, scene.observer.connection(), scene.hidden(toTwo).front());
+    const auto t0 = Clock::now();
+    pressShortcut(scene.observer.connection(), keys, toTwo ? 2 : 1);
+    const auto done =
+        scene.observer.waitUntil([&](const Observer& o) { return scene.switched(o, toTwo); }, 20s);
+    std::this_thread::sleep_for(settlePause);
+    return millisecondsFrom(t0, done);
+}
+
+// Starts vormelo with project 1 holding "One" and project 2 "Two", both in a grid, project 1
+// active, and waits until it has arranged project 1; nothing (with the reason on standard error)
+// when it did not.
+std::optional<desktop::ChildProcess> startVormelo(const Scene& scene, const Options& options,
+                                                  const std::string& logPath) {
+    const auto& session = scene.session;
+    auto& observer = scene.observer;
+    const auto settings = std::filesystem::path(session.dataHome()) / "vormelo" / "settings.json";
+    std::filesystem::remove_all(settings.parent_path());
+    auto state = PersistentState();
+    state.projects[0].layout = WindowLayout::grid;
+    state.projects[1].layout = WindowLayout::grid;
+    state.activeProjectID = state.projects[0].id;
+    state.appRules.insert_or_assign("One", state.projects[0].id);
+    state.appRules.insert_or_assign("Two", state.projects[1].id);
+    if (auto error = StateStore(settings).save(state)) {
+        std::fprintf(stderr, "%s\n", error->description.c_str());
+        return std::nullopt;
+    }
+    // Every window visible, as after a login: the windows vormelo hides at its start are then
+    // its own to restore (it leaves windows that something else minimised alone).
+    auto all = scene.one;
+    all.insert(all.end(), scene.two.begin(), scene.two.end());
+    for (auto w : all)
+        xcb_map_window(observer.connection(), w);
+    xcb_flush(observer.connection());
+    if (!observer.waitUntil(
+            [&](const Observer& o) {
+                return std::all_of(all.begin(), all.end(),
+                                   [&](auto w) { return o.state(w) == normalState; });
+            },
+            20s)) {
+        std::fprintf(stderr, "the windows did not all come back before vormelo\n");
+        return std::nullopt;
+    }
+    desktop::SpawnOptions spawn;
+    spawn.argv = {options.vormelo};
+    spawn.logPath = logPath;
+    auto vormelo = desktop::ChildProcess::spawn(spawn);
+    if (!vormelo)
+        return std::nullopt;
+    if (!observer.waitUntil([&](const Observer& o) { return scene.switched(o, false); }, 30s)) {
+        std::fprintf(stderr, "vormelo did not arrange the first project; see %s\n",
+                     logPath.c_str());
+        return std::nullopt;
+    }
+    std::this_thread::sleep_for(500ms);  // let its follow-up rescan end
+    if (!options.boardShown) {
+        // Bottom left of the work area: a click outside the board, which hangs from the top.
+        session.run({"xdotool", "mousemove", "3", std::to_string(int(workArea(session).maxY()) - 3),
+                     "click", "1"});
+        std::this_thread::sleep_for(500ms);  // the board slides away
+    }
+    return vormelo;
+}
+
 int run(const Options& options) {
     auto started = desktop::DesktopSession::start();
     if (!started.session) {
@@ -354,118 +502,46 @@ int run(const Options& options) {
         }());
         const auto planned =
             LayoutPlanner::frames(WindowLayout::grid, half, workArea(session), 10, 0.6);
+        const auto keys = lookUpShortcutKeys(observer.connection());
+        const Scene scene{session, observer, one, two, planned};
         Measured measured;
 
-        // bare X and script first, while no vormelo runs.
+        // The script, ten times slower than the rest, runs once.
+        bareRound(scene, false);  // to the state the first round starts from
         for (int round = 0; round < options.rounds; ++round) {
-            const bool toTwo = round % 2 == 0;
-            const auto& hidden = toTwo ? one : two;
-            const auto& shown = toTwo ? two : one;
-            focusWindow(session, observer.connection(), hidden.front());
-            const auto t0 = Clock::now();
-            // Shown and hidden first, then the moves, as the window manager's batch orders them.
-            sendBareSwitch(session, observer.connection(), hidden, shown, planned, observer, false);
-            observer.waitUntil(
-                [&](const Observer& o) {
-                    return std::all_of(hidden.begin(), hidden.end(),
-                                       [&](auto w) { return o.state(w) == iconicState; }) &&
-                           std::all_of(shown.begin(), shown.end(),
-                                       [&](auto w) { return o.state(w) == normalState; });
-                },
-                20s);
-            sendBareSwitch(session, observer.connection(), hidden, shown, planned, observer, true);
-            auto done = observer.waitUntil(
-                [&](const Observer& o) { return complete(o, hidden, shown, planned); }, 20s);
-            if (done)
-                measured.bare.push_back(
-                    std::chrono::duration<double, std::milli>(*done - t0).count());
-            std::this_thread::sleep_for(settlePause);
-        }
-        for (int round = 0; round < options.rounds; ++round) {
-            const bool toTwo = round % 2 == 0;
-            const auto& hidden = toTwo ? one : two;
-            const auto& shown = toTwo ? two : one;
-            const auto script = scriptFor(hidden, shown, planned, observer);
-            focusWindow(session, observer.connection(), hidden.front());
-            const auto t0 = Clock::now();
-            desktop::SpawnOptions spawn;
-            spawn.argv = {"bash", "-c", script};
-            auto process = desktop::ChildProcess::spawn(spawn);
-            auto done = observer.waitUntil(
-                [&](const Observer& o) { return complete(o, hidden, shown, planned); }, 60s);
-            if (process)
-                process->waitForExit(60s);
-            if (done)
-                measured.script.push_back(
-                    std::chrono::duration<double, std::milli>(*done - t0).count());
-            std::this_thread::sleep_for(settlePause);
+            if (auto ms = scriptRound(scene, round % 2 == 0))
+                measured.script.push_back(*ms);
         }
 
-        // vormelo: project 1 holds "One", project 2 "Two", both in a grid.
-        const auto settings =
-            std::filesystem::path(session.dataHome()) / "vormelo" / "settings.json";
-        std::filesystem::remove_all(settings.parent_path());
-        auto state = PersistentState();
-        state.projects[0].layout = WindowLayout::grid;
-        state.projects[1].layout = WindowLayout::grid;
-        state.activeProjectID = state.projects[0].id;
-        state.appRules.insert_or_assign("One", state.projects[0].id);
-        state.appRules.insert_or_assign("Two", state.projects[1].id);
-        if (auto error = StateStore(settings).save(state)) {
-            std::fprintf(stderr, "%s\n", error->description.c_str());
-            return 1;
-        }
-        // Every window visible, as after a login: the windows vormelo hides at its start are
-        // then its own to restore (it leaves windows that something else minimised alone).
-        {
-            auto all = one;
-            all.insert(all.end(), two.begin(), two.end());
-            for (auto w : all)
-                xcb_map_window(observer.connection(), w);
-            xcb_flush(observer.connection());
-            if (!observer.waitUntil(
-                    [&](const Observer& o) {
-                        return std::all_of(all.begin(), all.end(),
-                                           [&](auto w) { return o.state(w) == normalState; });
-                    },
-                    20s)) {
-                std::fprintf(stderr, "the windows did not all come back before vormelo\n");
-                return 1;
+        // Bare and vormelo rounds take turns in blocks, so that a change of the machine's load
+        // while the benchmark runs weighs on both alike. Vormelo runs only during its own
+        // blocks: it would take the bare rounds' changes for a user's.
+        const int blocks = std::clamp(options.blocks, 1, std::max(1, options.rounds));
+        std::optional<desktop::ChildProcess> vormelo;
+        for (int block = 0; block < blocks; ++block) {
+            const int first = options.rounds * block / blocks;
+            const int last = options.rounds * (block + 1) / blocks;
+            // A round expects project 1 shown before an even round, project 2 before an odd one.
+            bareRound(scene, first % 2 == 1);
+            for (int round = first; round < last; ++round) {
+                if (auto ms = bareRound(scene, round % 2 == 0))
+                    measured.bare.push_back(*ms);
             }
-        }
-        desktop::SpawnOptions spawn;
-        spawn.argv = {options.vormelo};
-        spawn.logPath = session.folder() + "/vormelo-bench.log";
-        auto vormelo = desktop::ChildProcess::spawn(spawn);
-        if (!vormelo)
-            return 1;
-        // Started with project 1 active: wait until it has arranged that.
-        if (!observer.waitUntil([&](const Observer& o) { return complete(o, two, one, planned); },
-                                30s)) {
-            std::fprintf(stderr, "vormelo did not arrange the first project; see %s\n",
-                         spawn.logPath.c_str());
-            return 1;
-        }
-        std::this_thread::sleep_for(500ms);  // let its follow-up rescan end
-        if (!options.boardShown) {
-            // Bottom left of the work area: a click outside the board, which hangs from the top.
-            session.run({"xdotool", "mousemove", "3",
-                         std::to_string(int(workArea(session).maxY()) - 3), "click", "1"});
-            std::this_thread::sleep_for(500ms);  // the board slides away
-        }
-        for (int round = 0; round < options.rounds; ++round) {
-            const bool toTwo = round % 2 == 0;
-            const auto& hidden = toTwo ? one : two;
-            const auto& shown = toTwo ? two : one;
-            focusWindow(session, observer.connection(), hidden.front());
-            const auto t0 = Clock::now();
-            pressShortcut(observer.connection(), toTwo ? 2 : 1);
-            auto done = observer.waitUntil(
-                [&](const Observer& o) { return complete(o, hidden, shown, planned); }, 20s);
-            if (done)
-                measured.vormelo.push_back(
-                    std::chrono::duration<double, std::milli>(*done - t0).count());
-            std::this_thread::sleep_for(settlePause);
+            vormelo = startVormelo(scene, options,
+                                   session.folder() + "/vormelo-bench-" + std::to_string(count) +
+                                       "-" + std::to_string(block) + ".log");
+            if (!vormelo)
+                return 1;
+            if (first % 2 == 1)
+                vormeloRound(scene, keys, true);
+            for (int round = first; round < last; ++round) {
+                if (auto ms = vormeloRound(scene, keys, round % 2 == 0))
+                    measured.vormelo.push_back(*ms);
+            }
+            if (block + 1 < blocks) {
+                vormelo->terminate(10s);  // restores every window it hid
+                vormelo.reset();
+            }
         }
         const double v = median(measured.vormelo), b = median(measured.bare),
                      s = median(measured.script);
@@ -502,8 +578,8 @@ int main(int argc, char** argv) {
     vormelo::bench::Options options;
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s VORMELO_BINARY [--rounds N] [--idle-seconds S] [--counts A,B] "
-                     "[--board hidden|shown]\n",
+                     "usage: %s VORMELO_BINARY [--rounds N] [--blocks B] [--idle-seconds S] "
+                     "[--counts A,B] [--board hidden|shown]\n",
                      argv[0]);
         return 2;
     }
@@ -512,6 +588,8 @@ int main(int argc, char** argv) {
         const std::string flag = argv[i];
         if (flag == "--rounds") {
             options.rounds = std::atoi(argv[i + 1]);
+        } else if (flag == "--blocks") {
+            options.blocks = std::atoi(argv[i + 1]);
         } else if (flag == "--idle-seconds") {
             options.idleSeconds = std::atoi(argv[i + 1]);
         } else if (flag == "--board") {
