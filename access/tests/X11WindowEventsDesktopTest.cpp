@@ -1,3 +1,4 @@
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,26 @@ std::string hex(std::uint32_t window) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", window);
     return text;
+}
+
+// The sockets this process has open.
+std::set<int> openSockets() {
+    std::set<int> sockets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.string().starts_with("socket:")) {
+            sockets.insert(std::stoi(entry.path().filename().string()));
+        }
+    }
+    return sockets;
+}
+
+void runEventLoop(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+    }
 }
 
 // Every signal of one event source, as lines of text in arrival order.
@@ -50,6 +74,8 @@ public:
                          [this] { lines.push_back("space"); });
         QObject::connect(&events, &WindowEvents::displayConfigurationChanged,
                          [this] { lines.push_back("displays"); });
+        QObject::connect(&events, &WindowEvents::connectionLost,
+                         [this] { lines.push_back("lost"); });
     }
 
     bool has(const std::string& line) const {
@@ -282,6 +308,25 @@ TEST_F(X11WindowEventsTest, ReportsDesktopAndDisplayChanges) {
         ASSERT_TRUE(xrandr && xrandr->exitCode == 0) << (xrandr ? xrandr->output : "");
     }
     EXPECT_TRUE(waitForLine("displays"));
+}
+
+TEST_F(X11WindowEventsTest, ABrokenConnectionIsReportedOnce) {
+    const auto before = openSockets();
+    auto doomed = X11WindowEvents::start(nullptr, ::getpid());
+    ASSERT_NE(doomed, nullptr);
+    EventLog doomedLog(*doomed);
+    std::vector<int> added;
+    std::ranges::set_difference(openSockets(), before, std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u);
+    runEventLoop(50ms);  // past the source's first read, which it makes at once
+    // As when the X server goes away: the socket is closed under the connection.
+    ::shutdown(added.front(), SHUT_RDWR);
+    ASSERT_TRUE(desktop::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return doomedLog.has("lost");
+    }));
+    runEventLoop(100ms);  // later passes read nothing more and say nothing more
+    EXPECT_THAT(doomedLog.lines, ::testing::ElementsAre("lost"));
 }
 
 TEST(X11WindowEventsStartTest, NoSourceWithoutADisplay) {
