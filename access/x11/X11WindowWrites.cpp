@@ -2,7 +2,6 @@
 #include <cmath>
 #include <numeric>
 #include <set>
-#include <thread>
 
 #include "access/x11/X11AccessibilityClient.h"
 #include "access/x11/X11ClientSupport.h"
@@ -18,8 +17,6 @@ namespace {
 // How often every window still waited for is read even without news about it (news drive the
 // reads; this is for a window manager that changes something without a word).
 constexpr auto fullReadInterval = std::chrono::milliseconds(100);
-// Between two reads of the active window while an activation is waited for.
-constexpr auto activationPollInterval = std::chrono::milliseconds(1);
 
 bool absurd(const Rect& rect) {
     constexpr double largest = 32767;
@@ -292,6 +289,8 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
     if (!supported || !contains(*supported, atoms.netActiveWindow)) {
         return AXError::notImplemented;
     }
+    // The root's active window is watched before the request, so that no change is missed.
+    X11WindowWatch watch(*connection_, {connection_->root()}, {{atoms.netActiveWindow}});
     const auto sent = checkRequest(connection_->raw(), postActivation(window.element.window),
                                    deadlineIn(operationDeadline));
     if (!sent.received()) {
@@ -306,15 +305,14 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
             return codeFor(raised);
         }
     }
-    const auto end = deadlineIn(settleDeadline_);
-    while (Clock::now() < end) {
+    const auto activeWindow = [&] {
         auto active = connection_->getProperty(connection_->root(), atoms.netActiveWindow, 1);
-        const auto current = decodeCardinal(
-            propertyBytes(active.take(deadlineIn(operationDeadline))), XCB_ATOM_WINDOW);
-        if (current == window.element.window) {
-            break;
-        }
-        std::this_thread::sleep_for(activationPollInterval);
+        return decodeCardinal(propertyBytes(active.take(deadlineIn(operationDeadline))),
+                              XCB_ATOM_WINDOW);
+    };
+    const auto end = deadlineIn(settleDeadline_);
+    while (activeWindow() != window.element.window && Clock::now() < end) {
+        watch.waitForChanges(end);
     }
     return checkWindow(window.element.window).value_or(AXError::success);
 }
