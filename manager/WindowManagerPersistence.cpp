@@ -83,16 +83,23 @@ void WindowManager::restore(const std::vector<Identifier>& ids) {
     std::vector<Outcome> outcomes;
     const auto handles = handles_;
     env_.queue.sync([&] {
+        std::vector<Identifier> owned;
+        std::vector<WindowElement> elements;
         for (const auto& id : ids) {
             if (!ownership_->contains(id))
                 continue;
             auto handle = handles.find(id);
             if (handle == handles.end())
                 continue;
-            const auto error = env_.client.setMinimized(handle->second.element, false);
-            if (error == AXError::success)
-                ownership_->remove(id);
-            outcomes.push_back({id, error});
+            owned.push_back(id);
+            elements.push_back(handle->second.element);
+        }
+        // In one group: the window manager restores them together, not one after the other.
+        const auto errors = env_.client.setMinimizedGroup(elements, false);
+        for (std::size_t i = 0; i < owned.size(); ++i) {
+            if (errors[i] == AXError::success)
+                ownership_->remove(owned[i]);
+            outcomes.push_back({owned[i], errors[i]});
         }
     });
 
