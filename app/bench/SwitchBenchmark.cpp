@@ -7,7 +7,8 @@
 // every window of the new project is Normal and sits on one of the planned frames (1 px
 // tolerance). Bare and vormelo rounds take turns in `--blocks` blocks (vormelo is started for each
 // of its blocks), so that the machine's load changing during the run weighs on both alike; the
-// script rounds run once. Then the idle CPU of vormelo over a period with the largest window count.
+// script rounds run once. Then the idle CPU of vormelo over a period with the largest window count,
+// and the time vormelo takes to quit (restoring the windows of the project it hid).
 // The board, shown at launch, is dismissed first with a click elsewhere, as when the shortcut is
 // pressed while working in another program; `--board shown` keeps it up (it is then rebuilt on
 // every switch).
@@ -566,7 +567,24 @@ int run(const Options& options) {
             std::printf("idle CPU of vormelo with %d windows over %d s: %.2f %% of one core\n",
                         count, options.idleSeconds, idleShare);
         }
+        // Quit with the last round's project hidden: from SIGTERM until vormelo has ended, which
+        // it does once every window it hid is back.
+        const auto quitStarted = Clock::now();
         vormelo->terminate(10s);
+        const auto quitMs = millisecondsFrom(quitStarted, Clock::now());
+        const bool restored =
+            observer
+                .waitUntil(
+                    [&](const Observer& o) {
+                        return std::all_of(one.begin(), one.end(),
+                                           [&](auto w) { return o.state(w) == normalState; }) &&
+                               std::all_of(two.begin(), two.end(),
+                                           [&](auto w) { return o.state(w) == normalState; });
+                    },
+                    5s)
+                .has_value();
+        std::printf("quit with %d windows hidden: %.1f ms, %s\n", half, *quitMs,
+                    restored ? "every window restored" : "SOME WINDOWS STILL HIDDEN");
     }
     return 0;
 }
