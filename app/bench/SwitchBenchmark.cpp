@@ -173,6 +173,10 @@ bool complete(const Observer& o, const std::vector<xcb_window_t>& hidden,
     return true;
 }
 
+bool allIn(const Observer& o, const std::vector<xcb_window_t>& windows, std::uint32_t state) {
+    return std::all_of(windows.begin(), windows.end(), [&](auto w) { return o.state(w) == state; });
+}
+
 Rect workArea(const desktop::DesktopSession& session) {
     auto area = session.property32(session.root(), "_NET_WORKAREA");
     if (!area || area->size() < 4)
@@ -371,10 +375,7 @@ std::optional<double> bareRound(const Scene& scene, bool toTwo) {
     sendBareSwitch(scene.session, c, hidden, shown, scene.planned, scene.observer, false);
     scene.observer.waitUntil(
         [&](const Observer& o) {
-            return std::all_of(hidden.begin(), hidden.end(),
-                               [&](auto w) { return o.state(w) == iconicState; }) &&
-                   std::all_of(shown.begin(), shown.end(),
-                               [&](auto w) { return o.state(w) == normalState; });
+            return allIn(o, hidden, iconicState) && allIn(o, shown, normalState);
         },
         20s);
     sendBareSwitch(scene.session, c, hidden, shown, scene.planned, scene.observer, true);
@@ -438,12 +439,7 @@ std::optional<desktop::ChildProcess> startVormelo(const Scene& scene, const Opti
     for (auto w : all)
         xcb_map_window(observer.connection(), w);
     xcb_flush(observer.connection());
-    if (!observer.waitUntil(
-            [&](const Observer& o) {
-                return std::all_of(all.begin(), all.end(),
-                                   [&](auto w) { return o.state(w) == normalState; });
-            },
-            20s)) {
+    if (!observer.waitUntil([&](const Observer& o) { return allIn(o, all, normalState); }, 20s)) {
         std::fprintf(stderr, "the windows did not all come back before vormelo\n");
         return std::nullopt;
     }
@@ -572,17 +568,10 @@ int run(const Options& options) {
         const auto quitStarted = Clock::now();
         vormelo->terminate(10s);
         const auto quitMs = millisecondsFrom(quitStarted, Clock::now());
-        const bool restored =
-            observer
-                .waitUntil(
-                    [&](const Observer& o) {
-                        return std::all_of(one.begin(), one.end(),
-                                           [&](auto w) { return o.state(w) == normalState; }) &&
-                               std::all_of(two.begin(), two.end(),
-                                           [&](auto w) { return o.state(w) == normalState; });
-                    },
-                    5s)
-                .has_value();
+        const auto everyWindowBack = [&](const Observer& o) {
+            return allIn(o, one, normalState) && allIn(o, two, normalState);
+        };
+        const bool restored = observer.waitUntil(everyWindowBack, 5s).has_value();
         std::printf("quit with %d windows hidden: %.1f ms, %s\n", half, *quitMs,
                     restored ? "every window restored" : "SOME WINDOWS STILL HIDDEN");
     }
