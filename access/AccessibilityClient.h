@@ -7,6 +7,7 @@
 #include "access/ArgbImage.h"
 #include "access/WindowSnapshot.h"
 #include "core/Geometry.h"
+#include "core/Identifier.h"
 
 namespace vormelo {
 
@@ -25,19 +26,26 @@ struct FramePlacement {
     bool operator==(const FramePlacement&) const = default;
 };
 
-// One window and the minimised state it should get.
+// One window and the minimised state it should get. With `mark`, a minimise first leaves this
+// program's hidden mark (the identifier) on the window, before the request goes out, so that a
+// window hidden by a request that was sent is recognised as ours even if this program dies at
+// once; a restore takes the mark away once it has brought the window back (a window that was not
+// minimised keeps it: a minimise may still be on its way to it).
 struct MinimizedChange {
     WindowElement element;
     bool minimized = false;
+    std::optional<Identifier> mark{};
     bool operator==(const MinimizedChange&) const = default;
 };
 
 // What one change of a group found and did: the window's minimised state read just before (nothing
-// when it could not be read; then nothing was written) and the answer of the write (success
-// without a write when the window already was as asked).
+// when it could not be read; then nothing was written), the answer of the write (success without
+// a write when the window already was as asked), and whether a request went out and was taken: a
+// window manager may still carry out a request whose wait ended with no answer in time.
 struct MinimizedChangeResult {
     std::optional<bool> before;
     AXError error = AXError::success;
+    bool requested = false;
     bool operator==(const MinimizedChangeResult&) const = default;
 };
 
@@ -94,7 +102,15 @@ public:
     std::vector<AXError> setMinimizedGroup(const std::vector<WindowElement>& elements,
                                            bool minimized);
     virtual std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements);
+    // Takes this program's hidden mark off windows it no longer holds hidden. Clients without
+    // marks have nothing to take off.
+    virtual std::vector<AXError> clearHiddenMarks(const std::vector<WindowElement>& elements);
 };
+
+inline std::vector<AXError> AccessibilityClient::clearHiddenMarks(
+    const std::vector<WindowElement>& elements) {
+    return std::vector<AXError>(elements.size(), AXError::success);
+}
 
 inline std::optional<ArgbImage> AccessibilityClient::windowIcon(WindowElement, int) {
     return std::nullopt;
@@ -129,7 +145,8 @@ inline std::vector<MinimizedChangeResult> AccessibilityClient::setMinimizedEach(
         } else if (*before == change.minimized) {
             results.push_back({before, AXError::success});
         } else {
-            results.push_back({before, setMinimized(change.element, change.minimized)});
+            const auto error = setMinimized(change.element, change.minimized);
+            results.push_back({before, error, error == AXError::success});
         }
     }
     return results;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Geometry.h"
+#include "core/Identifier.h"
 #include "core/Instant.h"
 
 namespace vormelo {
@@ -33,6 +34,9 @@ struct WindowSnapshot {
     bool minimized = false;
     bool fullScreen = false;
     bool canResize = false;
+    // This program's hidden mark on the window: a run of it minimised the window under this
+    // identifier and has not given it back yet.
+    std::optional<Identifier> hiddenMark;
 
     bool operator==(const WindowSnapshot&) const = default;
 };

@@ -129,49 +129,75 @@ private:
     }
 
     // Minimises and restores a group of windows, each named once, with one group write:
-    // - a minimise needs the window's state, read by the group write just before it writes: a
-    //   window that cannot be read gets the no-response line, one already minimised is left
-    //   alone, one that is minimised becomes ours;
+    // - a window is ours before its minimise request leaves: it is in `ownership` and carries
+    //   our mark on the window itself, so neither a window manager that carries the request out
+    //   late nor this program dying right after sending it can lose the window;
+    // - the group write reads each window just before it writes: a window that cannot be read
+    //   gets the no-response line, one already minimised is left alone (and is not ours unless it
+    //   already was), one whose request went out stays ours even when the window manager did not
+    //   confirm it in time: it is recorded as ours and not yet minimised;
     // - only windows this program minimised are restored. A restore that succeeded is waited for
-    //   (600 ms from the write at most) until the window no longer reads as minimised.
+    //   (600 ms from the write at most) until the window no longer reads as minimised. A window of
+    //   ours that is not minimised stays ours: a late minimise may still reach it, and then the
+    //   next arrangement brings it back.
     void change(const std::vector<Change>& group) {
         std::vector<Change> writes;
+        std::set<Identifier> ownedBefore;
         for (const auto& change : group) {
-            if (change.minimize || ownership_.contains(change.target.id))
-                writes.push_back(change);
+            if (ownership_.contains(change.target.id)) {
+                ownedBefore.insert(change.target.id);
+            } else if (!change.minimize) {
+                continue;
+            }
+            writes.push_back(change);
         }
         if (writes.empty())
             return;
         std::vector<MinimizedChange> requests;
-        for (const auto& write : writes)
-            requests.push_back({write.target.window->element, write.minimize});
+        for (const auto& write : writes) {
+            if (write.minimize)
+                ownership_.insert(write.target.id);
+            requests.push_back({write.target.window->element, write.minimize, write.target.id});
+        }
         const auto results = client_.setMinimizedEach(requests);
         const auto written = clock_.now();
         std::vector<Change> attempted;
         std::vector<AXError> errors;
+        std::vector<bool> unconfirmed;
         for (std::size_t i = 0; i < writes.size(); ++i) {
+            const auto& id = writes[i].target.id;
+            const bool ownedAlready = ownedBefore.count(id) > 0;
             if (writes[i].minimize) {
-                if (!results[i].before) {
-                    note(writes[i].target.window->appName + ": The application did not respond.");
-                    continue;
+                if (!results[i].before || *results[i].before) {
+                    if (!ownedAlready)
+                        ownership_.remove(id);
+                    if (!results[i].before)
+                        note(writes[i].target.window->appName +
+                             ": The application did not respond.");
+                    continue;  // unreadable, or already minimised
                 }
-                if (*results[i].before)
-                    continue;  // already minimised: not ours
+                if (results[i].requested && results[i].error == AXError::cannotComplete) {
+                    attempted.push_back(writes[i]);
+                    errors.push_back(AXError::success);
+                    unconfirmed.push_back(true);
+                    continue;  // the window manager has it; it may do it late
+                }
+                if (results[i].error != AXError::success && !ownedAlready)
+                    ownership_.remove(id);
+            } else if (results[i].before == false) {
+                continue;  // not minimised (yet): still ours, nothing to bring back now
             }
             attempted.push_back(writes[i]);
             errors.push_back(results[i].error);
+            unconfirmed.push_back(false);
         }
         confirmRestores(attempted, errors, written);
         for (std::size_t i = 0; i < attempted.size(); ++i) {
             const auto& id = attempted[i].target.id;
-            if (errors[i] == AXError::success) {
-                if (attempted[i].minimize) {
-                    ownership_.insert(id);
-                } else {
-                    ownership_.remove(id);
-                }
-            }
-            record(id, attempted[i].minimize, errors[i], *attempted[i].target.window);
+            if (errors[i] == AXError::success && !attempted[i].minimize)
+                ownership_.remove(id);
+            record(id, attempted[i].minimize, errors[i], *attempted[i].target.window,
+                   !unconfirmed[i]);
         }
     }
 
@@ -205,8 +231,9 @@ private:
         }
     }
 
-    void record(const Identifier& id, bool minimize, AXError error, const WindowSnapshot& window) {
-        result_.outcomes.push_back({id, minimize, error});
+    void record(const Identifier& id, bool minimize, AXError error, const WindowSnapshot& window,
+                bool confirmed = true) {
+        result_.outcomes.push_back({id, minimize, error, confirmed});
         if (error != AXError::success)
             note(window.appName + ": " + errorDescription(error));
     }

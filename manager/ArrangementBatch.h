@@ -28,6 +28,9 @@ struct MinimizeOutcome {
     Identifier id;
     bool minimize = false;  // false: a restore
     AXError error = AXError::success;
+    // A minimise the window manager took but had not carried out when the wait ended: the window
+    // is ours, and not minimised yet.
+    bool confirmed = true;
     bool operator==(const MinimizeOutcome&) const = default;
 };
 
@@ -45,7 +48,8 @@ struct BatchResult {
 
 // Carries out a plan through window access, on the accessibility queue: leave full screen, then
 // minimise and restore, then set frames. Every problem becomes a message line; none stops the
-// batch. Only windows in `ownership` are restored, and `ownership` follows every success.
+// batch. Only windows in `ownership` are restored; a window joins `ownership` before its minimise
+// request is sent and stays once the request went out, and leaves it when a restore succeeds.
 BatchResult runArrangementBatch(AccessibilityClient& client,
                                 const std::map<Identifier, WindowSnapshot>& handles,
                                 MinimizeOwnership& ownership, const ArrangementPlan& plan,

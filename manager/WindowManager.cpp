@@ -201,6 +201,7 @@ void WindowManager::windowDeminimized(WindowElement element) {
             }
         }
         ownership_->remove(*id);
+        clearHiddenMarks({element});
         setWindows(std::move(windows));
         // A switch restores many windows at once; their news come one by one while the batch
         // still runs, and its completion, which persists in any case, saves them all at once.
@@ -208,6 +209,15 @@ void WindowManager::windowDeminimized(WindowElement element) {
             persist();
     }
     refreshWindows();
+}
+
+void WindowManager::clearHiddenMarks(std::vector<WindowElement> elements) {
+    if (elements.empty())
+        return;
+    // On the queue, in order with the batches: a later minimise marks the window again after.
+    env_.queue.async([&client = env_.client, elements = std::move(elements)] {
+        client.clearHiddenMarks(elements);
+    });
 }
 
 void WindowManager::togglePause() {

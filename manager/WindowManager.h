@@ -181,6 +181,8 @@ private:
     void windowCreated(WindowElement element, std::int32_t pid);
     void windowDestroyed(WindowElement element);
     void windowDeminimized(WindowElement element);
+    // Takes our hidden mark off windows we no longer hold hidden (on the accessibility queue).
+    void clearHiddenMarks(std::vector<WindowElement> elements);
     std::vector<Display> currentDisplays() const;
 
     // Scanning (WindowManagerScan.cpp).

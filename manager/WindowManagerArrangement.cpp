@@ -73,7 +73,9 @@ void WindowManager::finishBatch(const BatchResult& result) {
             if (window.id != outcome.id)
                 continue;
             const bool owned = ownership_->contains(outcome.id);
-            window.isMinimized = outcome.minimize && owned;
+            // A minimise not carried out yet leaves the window as it is, but ours.
+            if (outcome.confirmed)
+                window.isMinimized = outcome.minimize && owned;
             window.isMinimizedByManager = owned;
         }
     }

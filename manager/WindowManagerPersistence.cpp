@@ -94,12 +94,16 @@ void WindowManager::restore(const std::vector<Identifier>& ids) {
             owned.push_back(id);
             elements.push_back(handle->second.element);
         }
-        // In one group: the window manager restores them together, not one after the other.
-        const auto errors = env_.client.setMinimizedGroup(elements, false);
+        // In one group: the window manager restores them together, not one after the other. A
+        // window of ours that is not minimised (a minimise of ours still on its way) stays ours.
+        std::vector<MinimizedChange> changes;
+        for (std::size_t i = 0; i < owned.size(); ++i)
+            changes.push_back({elements[i], false, owned[i]});
+        const auto results = env_.client.setMinimizedEach(changes);
         for (std::size_t i = 0; i < owned.size(); ++i) {
-            if (errors[i] == AXError::success)
+            if (results[i].error == AXError::success && results[i].before != false)
                 ownership_->remove(owned[i]);
-            outcomes.push_back({owned[i], errors[i]});
+            outcomes.push_back({owned[i], results[i].error});
         }
     });
 
@@ -113,7 +117,7 @@ void WindowManager::restore(const std::vector<Identifier>& ids) {
             setMessage(window->appName + ": " + errorDescription(outcome.error));
         } else {
             window->isMinimized = false;
-            window->isMinimizedByManager = false;
+            window->isMinimizedByManager = ownership_->contains(outcome.id);
         }
     }
     setWindows(std::move(windows));

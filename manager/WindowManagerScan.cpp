@@ -202,6 +202,13 @@ void WindowManager::accept(const ScanResult& result) {
             hidden.insert(window.id);
     }
     ownership_->replace(std::move(hidden));
+    std::vector<WindowElement> staleMarks;
+    for (const auto& window : windows_) {
+        auto handle = handles_.find(window.id);
+        if (!window.isMinimizedByManager && handle != handles_.end() && handle->second.hiddenMark)
+            staleMarks.push_back(handle->second.element);
+    }
+    clearHiddenMarks(std::move(staleMarks));
     didInitialScan_ = true;
     scanning_ = false;
 
@@ -239,17 +246,27 @@ ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot,
                s.title == snapshot.title;
     });
 
-    // 4. The saved window it continues after a restart.
+    // 4. The saved window it continues after a restart: the one named by the mark we left on a
+    // window we hid (whatever its title or process now), else the one that looks the same.
     std::optional<SavedWindow> savedMatch;
-    if (existing == nullptr && !isNew) {
+    if (existing == nullptr) {
         std::vector<SavedWindow> candidates;
         for (const auto& saved : state_.windows) {
             if (seen.count(saved.id) == 0)
                 candidates.push_back(saved);
         }
-        savedMatch = WindowAssignment::uniqueMatch(
-            candidates, snapshot.bundleID, snapshot.title, snapshot.document, snapshot.pid,
-            snapshot.launchDate, static_cast<int>(liveCount));
+        if (snapshot.hiddenMark) {
+            auto marked =
+                std::find_if(candidates.begin(), candidates.end(),
+                             [&](const SavedWindow& s) { return s.id == *snapshot.hiddenMark; });
+            if (marked != candidates.end())
+                savedMatch = *marked;
+        }
+        if (!savedMatch && !isNew) {
+            savedMatch = WindowAssignment::uniqueMatch(
+                candidates, snapshot.bundleID, snapshot.title, snapshot.document, snapshot.pid,
+                snapshot.launchDate, static_cast<int>(liveCount));
+        }
     }
 
     // 5. Its identifier.
@@ -285,8 +302,29 @@ ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot,
     const bool inActiveProject = project == state_.activeProjectID;
     const Project* active = findActiveProject();
 
-    // 9. A window we hid is back and belongs on screen.
-    if (existing != nullptr && existing->isMinimizedByManager && !snapshot.minimized &&
+    // Whether we hid it: a minimised window we hid before (this run or, by the saved record or
+    // the mark on the window, an earlier one), or one whose minimise of ours the window manager
+    // has not carried out yet: ours and not seen minimised so far, or marked by an earlier run
+    // that may have died right after sending the request. A window seen minimised before and
+    // not now was brought back by someone: it is no longer ours.
+    bool byManager = false;
+    if (snapshot.minimized) {
+        byManager = snapshot.hiddenMark.has_value() ||
+                    (existing != nullptr ? existing->isMinimizedByManager
+                                         : savedMatch && savedMatch->minimizedByManager);
+    } else if (existing != nullptr) {
+        byManager = existing->isMinimizedByManager && !existing->isMinimized;
+    } else {
+        byManager = snapshot.hiddenMark.has_value();
+    }
+
+    // 9. A window we hid is back and belongs on screen; or our minimise reached a window whose
+    // project is active again by now, so it has to come back.
+    if (existing != nullptr && existing->isMinimizedByManager && existing->isMinimized &&
+        !snapshot.minimized && inActiveProject) {
+        pendingArrangement_ = true;
+    }
+    if (existing != nullptr && !existing->isMinimized && snapshot.minimized && byManager &&
         inActiveProject) {
         pendingArrangement_ = true;
     }
@@ -323,14 +361,6 @@ ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot,
     }
 
     // 13. The record.
-    bool byManager = false;
-    if (snapshot.minimized) {
-        if (existing != nullptr) {
-            byManager = existing->isMinimizedByManager;
-        } else if (savedMatch) {
-            byManager = savedMatch->minimizedByManager;
-        }
-    }
     return ManagedWindow{id,
                          snapshot.appName,
                          snapshot.bundleID,

@@ -447,6 +447,7 @@ std::optional<WindowSnapshot> FakeWindowSystem::windowStep(const FakeApplication
                            : previous      ? previous->minimumSize
                                            : Size{};
     snapshot.fullScreen = fullScreenRead ? w->fullScreen : previous && previous->fullScreen;
+    snapshot.hiddenMark = w->hiddenMark;
 
     if (invalid) {
         result.invalidElements.push_back(element);
@@ -600,6 +601,10 @@ AXError FakeWindowSystem::activate(const WindowSnapshot& window) {
 
 AXError FakeWindowSystem::setMinimized(WindowElement element, bool minimized) {
     std::lock_guard lock(mutex_);
+    return setMinimizedLocked(element, minimized);
+}
+
+AXError FakeWindowSystem::setMinimizedLocked(WindowElement element, bool minimized) {
     const FakeOperation operation = minimized ? FakeOperation::minimize : FakeOperation::restore;
     const AXError result = recordWrite(operation, element, std::nullopt);
     if (result == AXError::success) {
@@ -612,6 +617,64 @@ AXError FakeWindowSystem::setMinimized(WindowElement element, bool minimized) {
         }
     }
     return result;
+}
+
+std::vector<MinimizedChangeResult> FakeWindowSystem::setMinimizedEach(
+    const std::vector<MinimizedChange>& changes) {
+    std::lock_guard lock(mutex_);
+    std::vector<MinimizedChangeResult> results;
+    for (const auto& change : changes) {
+        FakeWindow* w = findWindow(change.element);
+        if (!w || readError(*w, FakeAttribute::minimized) != AXError::success) {
+            results.push_back({std::nullopt, AXError::cannotComplete, false});
+            continue;
+        }
+        const bool before = w->minimized;
+        if (before == change.minimized) {
+            results.push_back({before, AXError::success, false});
+            continue;
+        }
+        if (change.minimized && change.mark)
+            w->hiddenMark = change.mark;
+        if (change.minimized && w->slowMinimize &&
+            refusal(FakeOperation::minimize, w->element) == AXError::success) {
+            writes_.push_back(
+                {FakeOperation::minimize, change.element, std::nullopt, AXError::cannotComplete});
+            w->minimizePending = true;
+            results.push_back({before, AXError::cannotComplete, true});
+            continue;
+        }
+        const AXError error = setMinimizedLocked(change.element, change.minimized);
+        if (!change.minimized && change.mark && error == AXError::success)
+            findWindow(change.element)->hiddenMark.reset();
+        results.push_back({before, error, error == AXError::success});
+    }
+    return results;
+}
+
+std::vector<AXError> FakeWindowSystem::clearHiddenMarks(
+    const std::vector<WindowElement>& elements) {
+    std::lock_guard lock(mutex_);
+    std::vector<AXError> errors;
+    for (const auto element : elements) {
+        FakeWindow* w = findWindow(element);
+        if (w)
+            w->hiddenMark.reset();
+        errors.push_back(w ? AXError::success : AXError::invalidUIElement);
+    }
+    return errors;
+}
+
+void FakeWindowSystem::finishSlowMinimizes() {
+    std::lock_guard lock(mutex_);
+    for (auto& w : windows_) {
+        if (w.minimizePending) {
+            w.minimizePending = false;
+            w.minimized = true;
+            if (activeWindow_ == w.element)
+                activeWindow_.reset();
+        }
+    }
 }
 
 AXError FakeWindowSystem::leaveFullScreen(WindowElement element) {

@@ -86,6 +86,12 @@ struct FakeWindow {
     bool listed = true;
     // What windowIcon answers, whatever size is asked (no icon when absent).
     std::optional<ArgbImage> icon{};
+    // The hidden mark the program left on the window (set and cleared by its writes).
+    std::optional<Identifier> hiddenMark{};
+    // Minimise requests are taken but carried out only by finishSlowMinimizes(), as by a window
+    // manager that is busy or stopped: until then the group write answers "no answer in time".
+    bool slowMinimize = false;
+    bool minimizePending = false;
 };
 
 struct FakeDisplay {
@@ -167,6 +173,8 @@ public:
     // The active window (set by activate), if any.
     std::optional<WindowElement> activeWindow() const;
     void setActiveWindow(std::optional<WindowElement> element);
+    // Carries out the minimises that windows with `slowMinimize` have taken so far.
+    void finishSlowMinimizes();
 
     // --- AccessibilityClient --------------------------------------------------------------------
 
@@ -183,8 +191,12 @@ public:
     AXError setMinimized(WindowElement element, bool minimized) override;
     AXError leaveFullScreen(WindowElement element) override;
     bool isMovable(WindowElement element) override;
+    std::vector<MinimizedChangeResult> setMinimizedEach(
+        const std::vector<MinimizedChange>& changes) override;
+    std::vector<AXError> clearHiddenMarks(const std::vector<WindowElement>& elements) override;
 
 private:
+    AXError setMinimizedLocked(WindowElement element, bool minimized);
     // Callers hold mutex_.
     const FakeWindow* findWindow(WindowElement element) const;
     FakeWindow* findWindow(WindowElement element);

@@ -56,6 +56,7 @@ public:
     std::vector<MinimizedChangeResult> setMinimizedEach(
         const std::vector<MinimizedChange>& changes) override;
     std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements) override;
+    std::vector<AXError> clearHiddenMarks(const std::vector<WindowElement>& elements) override;
 
     const X11Connection& connection() const { return *connection_; }
     // How long a write (or a group of writes) waits for the window manager; settleDeadline
@@ -94,6 +95,9 @@ private:
     // Asks the window manager to bring a minimised window back; `mapped`: the window is still
     // mapped (its map state read before). The cookie tells whether the server took it.
     xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);
+    // Leaves this program's hidden mark, `mark`, on `window`; the cookie tells whether the server
+    // took it.
+    xcb_void_cookie_t postHiddenMark(xcb_window_t window, const Identifier& mark);
     // EWMH _NET_ACTIVE_WINDOW for `window`; the cookie tells whether the server took it.
     xcb_void_cookie_t postActivation(xcb_window_t window);
     // Sends the request that puts the outer frame on `target`, given the decorations; the

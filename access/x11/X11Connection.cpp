@@ -71,6 +71,7 @@ std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
         {&atoms.netWmIcon, "_NET_WM_ICON"},
         {&atoms.gtkApplicationId, "_GTK_APPLICATION_ID"},
         {&atoms.kdeNetWmDesktopFile, "_KDE_NET_WM_DESKTOP_FILE"},
+        {&atoms.vormeloHidden, "_VORMELO_HIDDEN"},
     };
     // Every intern request goes out before the first reply is read: one round trip.
     std::vector<PendingReply> pending;

@@ -42,6 +42,7 @@ struct X11Atoms {
     xcb_atom_t netWmIcon = 0;
     xcb_atom_t gtkApplicationId = 0;
     xcb_atom_t kdeNetWmDesktopFile = 0;
+    xcb_atom_t vormeloHidden = 0;  // this program's mark on the windows it hid
 };
 
 // One xcb connection shared by the worker thread and the main thread (xcb itself is thread-safe;

@@ -225,6 +225,16 @@ std::optional<std::string> decodeText(const PropertyBytes& property, std::uint32
     return std::nullopt;
 }
 
+std::optional<Identifier> decodeHiddenMark(const PropertyBytes& property,
+                                           std::uint32_t stringAtom) {
+    constexpr std::size_t identifierLength = 36;
+    if (!isType(property, stringAtom, 8) || property.bytesAfter != 0 ||
+        property.data.size() != identifierLength) {
+        return std::nullopt;
+    }
+    return Identifier::parse(property.data);
+}
+
 std::optional<std::vector<std::uint32_t>> decodeCardinals(const PropertyBytes& property,
                                                           std::uint32_t expectedType,
                                                           std::size_t maximumCount) {

@@ -12,6 +12,7 @@
 
 #include "access/ArgbImage.h"
 #include "core/Geometry.h"
+#include "core/Identifier.h"
 #include "core/Instant.h"
 
 namespace vormelo::x11 {
@@ -100,6 +101,11 @@ std::optional<FrameExtents> decodeFrameExtents(const PropertyBytes& property,
 inline constexpr std::uint32_t largestIconSide = 1024;
 std::optional<ArgbImage> decodeWindowIcon(const PropertyBytes& property, std::uint32_t cardinalAtom,
                                           int size);
+
+// This program's hidden mark (_VORMELO_HIDDEN): STRING holding one identifier in its 36-character
+// form and nothing else. Anything else is no mark.
+inline constexpr std::uint32_t hiddenMarkWords = 10;
+std::optional<Identifier> decodeHiddenMark(const PropertyBytes& property, std::uint32_t stringAtom);
 
 // The start time of a process from the contents of /proc/PID/stat (field 22, clock ticks since
 // boot) and /proc/stat ("btime", boot time in Unix seconds).

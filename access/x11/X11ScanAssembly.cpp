@@ -69,6 +69,7 @@ void scanWindow(const ScanApplication& application, WindowElement element,
     if (snapshot.minimized && previous != nullptr) {
         snapshot.canResize = previous->canResize;
     }
+    snapshot.hiddenMark = read.late && previous != nullptr ? previous->hiddenMark : read.hiddenMark;
     result.windows.push_back(std::move(snapshot));
 }
 

@@ -66,6 +66,7 @@ WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_
     r[gtkApplicationId] = connection.getProperty(window, atoms.gtkApplicationId, 256);
     r[kdeDesktopFile] = connection.getProperty(window, atoms.kdeNetWmDesktopFile, 256);
     r[clientMachine] = connection.getProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, 256);
+    r[hiddenMark] = connection.getProperty(window, atoms.vormeloHidden, hiddenMarkWords);
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
@@ -211,6 +212,7 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
         facts.applicationId =
             nonEmptyText(decodeUtf8Text(propertyBytes(raw[kdeDesktopFile]), atoms.utf8String));
     }
+    facts.hiddenMark = decodeHiddenMark(propertyBytes(raw[hiddenMark]), XCB_ATOM_STRING);
     return facts;
 }
 

@@ -11,6 +11,7 @@
 #include "access/x11/X11Connection.h"
 #include "access/x11/X11PropertyDecoders.h"
 #include "core/Geometry.h"
+#include "core/Identifier.h"
 
 namespace vormelo::x11 {
 
@@ -39,9 +40,10 @@ struct WindowFacts {
     std::optional<bool> mapped;          // map state other than Unmapped (state reads only)
     std::optional<WmClass> wmClass;
     std::optional<std::string> applicationId;  // _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE
+    std::optional<Identifier> hiddenMark;      // _VORMELO_HIDDEN (full reads only)
 };
 
-// The requests for one window (16 of them, the 8 of sendStates or the 4 of
+// The requests for one window (17 of them, the 8 of sendStates or the 4 of
 // sendMinimizedState), sent but not yet answered.
 class WindowRequests {
 public:
@@ -60,6 +62,7 @@ public:
         gtkApplicationId,
         kdeDesktopFile,
         clientMachine,
+        hiddenMark,
         geometry,
         position,
         attributes,  // only in sendStates and sendMinimizedState

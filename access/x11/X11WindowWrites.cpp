@@ -326,6 +326,19 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     }
     std::vector<MinimizedChangeResult> answers(changes.size());
     const auto facts = readWindows(windows, ReadScope::minimizedState);
+    // Windows brought back lose the mark of the program that hid them. One that was not
+    // minimised keeps it: a minimise of ours may still be on its way to it.
+    const auto unmarkRestored = [&] {
+        std::vector<WindowElement> restored;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            if (!changes[i].minimized && changes[i].mark && answers[i].requested &&
+                answers[i].error == AXError::success) {
+                restored.push_back(changes[i].element);
+            }
+        }
+        clearHiddenMarks(restored);
+        return answers;
+    };
     std::vector<std::size_t> minimizing;
     std::vector<std::size_t> restoring;
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -344,7 +357,7 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
         }
     }
     if (minimizing.empty() && restoring.empty()) {
-        return answers;
+        return unmarkRestored();
     }
     const auto& atoms = connection_->atoms();
     const WatchedChanges minimizedState{{atoms.wmState, atoms.netWmState}};
@@ -352,6 +365,15 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     asked.insert(asked.end(), restoring.begin(), restoring.end());
     std::optional<X11WindowWatch> watch;
     watch.emplace(*connection_, pick(windows, asked), minimizedState);
+    // The mark goes first: the server carries out one connection's requests in order, so no
+    // window manager ever sees a minimise of ours on a window without the mark, and a window
+    // hidden by a request that left this program is recognised as ours even if it dies now.
+    std::vector<xcb_void_cookie_t> marks;
+    for (const auto i : minimizing) {
+        if (changes[i].mark) {
+            marks.push_back(postHiddenMark(windows[i], *changes[i].mark));
+        }
+    }
     // ICCCM 4.1.4: iconify with WM_CHANGE_STATE. All requests are posted, then checked
     // together.
     std::vector<xcb_void_cookie_t> cookies;
@@ -362,13 +384,16 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     for (const auto i : restoring) {
         cookies.push_back(postRestore(windows[i], facts[i].mapped.value_or(false)));
     }
+    cookies.insert(cookies.end(), marks.begin(), marks.end());
     const auto sent = checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
 
-    // Every window whose request the server took is waited for, all together.
+    // Every window whose request the server took is waited for, all together. A mark the server
+    // refused leaves the window as it is: the window is gone, and its request failed as well.
     std::vector<std::size_t> waiting;
     for (std::size_t k = 0; k < asked.size(); ++k) {
         if (sent[k].received()) {
             waiting.push_back(asked[k]);
+            answers[asked[k]].requested = true;
         } else {
             answers[asked[k]].error = codeFor(sent[k]);
         }
@@ -395,7 +420,7 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
         }
     }
     if (unanswered.empty()) {
-        return answers;
+        return unmarkRestored();
     }
     watch.emplace(*connection_, pick(windows, unanswered), minimizedState);
     std::vector<xcb_void_cookie_t> activations;
@@ -417,7 +442,7 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     for (std::size_t k = 0; k < retried.size(); ++k) {
         answers[retried[k]].error = again[k];
     }
-    return answers;
+    return unmarkRestored();
 }
 
 xcb_void_cookie_t X11AccessibilityClient::postRestore(xcb_window_t window, bool mapped) {
@@ -432,6 +457,37 @@ xcb_void_cookie_t X11AccessibilityClient::postRestore(xcb_window_t window, bool 
     const auto& atoms = connection_->atoms();
     return connection_->postRootMessage(window, atoms.netWmState,
                                         {stateRemove, atoms.netWmStateHidden, 0, sourcePager, 0});
+}
+
+xcb_void_cookie_t X11AccessibilityClient::postHiddenMark(xcb_window_t window,
+                                                         const Identifier& mark) {
+    const auto text = mark.string();
+    return xcb_change_property_checked(connection_->raw(), XCB_PROP_MODE_REPLACE, window,
+                                       connection_->atoms().vormeloHidden, XCB_ATOM_STRING, 8,
+                                       static_cast<std::uint32_t>(text.size()), text.data());
+}
+
+std::vector<AXError> X11AccessibilityClient::clearHiddenMarks(
+    const std::vector<WindowElement>& elements) {
+    if (elements.empty()) {
+        return {};
+    }
+    if (!connection_->alive()) {
+        return std::vector<AXError>(elements.size(), AXError::apiDisabled);
+    }
+    std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(elements.size());
+    for (const auto element : elements) {
+        cookies.push_back(xcb_delete_property_checked(connection_->raw(), element.window,
+                                                      connection_->atoms().vormeloHidden));
+    }
+    const auto checks = checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
+    std::vector<AXError> errors;
+    errors.reserve(checks.size());
+    for (const auto& check : checks) {
+        errors.push_back(check.received() ? AXError::success : codeFor(check));
+    }
+    return errors;
 }
 
 xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window) {
