@@ -447,7 +447,8 @@ std::optional<WindowSnapshot> FakeWindowSystem::windowStep(const FakeApplication
                            : previous      ? previous->minimumSize
                                            : Size{};
     snapshot.fullScreen = fullScreenRead ? w->fullScreen : previous && previous->fullScreen;
-    snapshot.hiddenMark = w->hiddenMark;
+    if (w)
+        snapshot.hiddenMark = w->hiddenMark;
 
     if (invalid) {
         result.invalidElements.push_back(element);

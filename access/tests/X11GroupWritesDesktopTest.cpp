@@ -15,6 +15,7 @@
 #include "access/tests/X11ClientDesktopTest.h"
 #include "access/x11/X11SizeRules.h"
 #include "testing/DesktopEnvironment.h"
+#include "testing/StoppedWindowManager.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT()
 
@@ -42,27 +43,6 @@ std::vector<WindowElement> elementsOf(const std::vector<xcb_window_t>& windows) 
     }
     return elements;
 }
-
-// Keeps openbox stopped (SIGSTOP) for its lifetime: the server answers, the window manager does
-// not act. Continues it on every way out of the test.
-class StoppedWindowManager {
-public:
-    explicit StoppedWindowManager(pid_t pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
-    ~StoppedWindowManager() { resume(); }
-    StoppedWindowManager(const StoppedWindowManager&) = delete;
-    StoppedWindowManager& operator=(const StoppedWindowManager&) = delete;
-    bool stopped() const { return stopped_; }
-    void resume() {
-        if (stopped_) {
-            ::kill(pid_, SIGCONT);
-            stopped_ = false;
-        }
-    }
-
-private:
-    pid_t pid_;
-    bool stopped_ = false;
-};
 
 // Sees the client messages sent to the root window (as a pager does, through SubstructureNotify):
 // tells when a group's requests have gone out, even while the window manager is stopped.
@@ -112,42 +92,10 @@ class X11GroupWritesTest : public X11ClientDesktopTest {
 protected:
     void closeOtherWindows() override { xterms_.clear(); }
 
-    // Stops openbox once it has handled everything sent to it so far (it answers EWMH
-    // _NET_REQUEST_FRAME_EXTENTS for a fresh window of ours), so that it is not caught holding
-    // a server grab, which would stop the server for everyone.
-    std::unique_ptr<StoppedWindowManager> stopWindowManager() {
-        xcb_connection_t* c = desktop().connection();
-        const xcb_window_t probe = xcb_generate_id(c);
-        auto* error = xcb_request_check(
-            c, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, probe, desktop().root(), 0, 0, 10,
-                                         10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                                         0, nullptr));
-        if (error != nullptr) {
-            free(error);
-            ADD_FAILURE() << "cannot create the probe window";
-            return nullptr;
-        }
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = probe;
-        event.type = desktop().atom("_NET_REQUEST_FRAME_EXTENTS");
-        error = xcb_request_check(c, xcb_send_event_checked(c, 0, desktop().root(),
-                                                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                                                                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                                            reinterpret_cast<const char*>(&event)));
-        free(error);
-        const bool answered = waitUntil(
-            [&] { return desktop().property32(probe, "_NET_FRAME_EXTENTS").has_value(); });
-        free(xcb_request_check(c, xcb_destroy_window_checked(c, probe)));
-        if (!answered) {
-            ADD_FAILURE() << "openbox did not answer _NET_REQUEST_FRAME_EXTENTS";
-            return nullptr;
-        }
-        auto stopped = std::make_unique<StoppedWindowManager>(desktop().windowManagerPid());
-        if (!stopped->stopped()) {
-            ADD_FAILURE() << "cannot stop openbox";
-            return nullptr;
+    std::unique_ptr<desktop::StoppedWindowManager> stopWindowManager() {
+        auto stopped = desktop::stopWindowManagerWhenIdle(desktop());
+        if (!stopped) {
+            ADD_FAILURE() << "cannot stop openbox once it is idle";
         }
         return stopped;
     }
@@ -422,6 +370,63 @@ TEST_F(X11GroupWritesTest, StalledWindowManagerEndsTheGroupAtItsDeadline) {
     // group that waits per window or for ever.
     EXPECT_LT(spent, 10s);
     ASSERT_TRUE(waitUntil([&] { return allInState(windows, normalState); }));
+}
+
+// The mark this program leaves on a window it hides, as any other client reads it.
+std::optional<std::string> hiddenMark(const desktop::DesktopSession& session, xcb_window_t window) {
+    xcb_connection_t* c = session.connection();
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, session.atom("_VORMELO_HIDDEN"), XCB_ATOM_STRING, 0, 16),
+        nullptr);
+    std::optional<std::string> mark;
+    if (reply != nullptr && reply->type == XCB_ATOM_STRING) {
+        mark = std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    }
+    free(reply);
+    return mark;
+}
+
+TEST_F(X11GroupWritesTest, AMinimiseTheStalledWindowManagerCarriesOutLaterWasMarkedAndRequested) {
+    const auto windows = openWindows(2);
+    ASSERT_EQ(windows.size(), 2u);
+    const auto ids = std::vector<Identifier>{Identifier::random(), Identifier::random()};
+    std::vector<MinimizedChangeResult> results;
+    {
+        const auto stopped = stopWindowManager();
+        ASSERT_TRUE(stopped);
+        results = client().setMinimizedEach(
+            {{WindowElement{windows[0]}, true, ids[0]}, {WindowElement{windows[1]}, true, ids[1]}});
+        // The window manager has done nothing yet, but each window already carries its mark.
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(wmState(windows[i]), normalState) << i;
+            EXPECT_EQ(hiddenMark(desktop(), windows[i]), ids[i].string()) << i;
+        }
+    }
+    for (const auto& result : results) {
+        EXPECT_EQ(result.before, false);
+        EXPECT_EQ(result.error, AXError::cannotComplete);
+        EXPECT_TRUE(result.requested) << "the request went out and may still be carried out";
+    }
+    ASSERT_TRUE(waitUntil([&] { return allInState(windows, iconicState); }));
+
+    // A scan tells the mark; a restore takes it away, from the windows it brought back only.
+    const auto scanned = client().scan({});
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto found =
+            std::find_if(scanned.windows.begin(), scanned.windows.end(),
+                         [&](const auto& s) { return s.element.window == windows[i]; });
+        ASSERT_NE(found, scanned.windows.end());
+        EXPECT_EQ(found->hiddenMark, ids[i]);
+    }
+    const auto restored = client().setMinimizedEach({{WindowElement{windows[0]}, false, ids[0]}});
+    EXPECT_EQ(restored.front().error, AXError::success);
+    EXPECT_FALSE(hiddenMark(desktop(), windows[0]));
+    EXPECT_EQ(hiddenMark(desktop(), windows[1]), ids[1].string());
+    EXPECT_EQ(client().clearHiddenMarks({WindowElement{windows[1]}}),
+              std::vector<AXError>{AXError::success});
+    EXPECT_FALSE(hiddenMark(desktop(), windows[1]));
+    client().setMinimizedGroup({WindowElement{windows[1]}}, false);
 }
 
 TEST_F(X11GroupWritesTest, StalledServerEndsTheGroupWithLateCodes) {

@@ -237,6 +237,27 @@ TEST(X11PropertyDecodersTest, FrameExtentsNeedFourSaneValues) {
     EXPECT_FALSE(decodeFrameExtents(words(atomAtom, {1, 2, 3, 4}).view(), cardinalAtom));
 }
 
+TEST(X11PropertyDecodersTest, AHiddenMarkIsOneIdentifierAndNothingElse) {
+    const std::string id = "0F6A3E0C-54B4-4C4E-9D0B-6C9B8E2A7F11";
+    EXPECT_EQ(decodeHiddenMark(text(stringAtom, id).view(), stringAtom), Identifier::parse(id));
+    EXPECT_EQ(decodeHiddenMark(text(stringAtom, "0f6a3e0c-54b4-4c4e-9d0b-6c9b8e2a7f11").view(),
+                               stringAtom),
+              Identifier::parse(id));
+    const std::vector<Property> noMarks{
+        {0, 0, ""},                                                // absent
+        text(utf8Atom, id),                                        // another type
+        words(stringAtom, {1, 2, 3, 4, 5, 6, 7, 8, 9}),            // another format
+        text(stringAtom, id + "X"),                                // longer
+        text(stringAtom, id.substr(0, 35)),                        // shorter
+        text(stringAtom, "0F6A3E0C-54B4-4C4E-9D0B-6C9B8E2A7FZZ"),  // not hexadecimal
+        text(stringAtom, std::string(36, '\0')),
+    };
+    for (std::size_t i = 0; i < noMarks.size(); ++i)
+        EXPECT_FALSE(decodeHiddenMark(noMarks[i].view(), stringAtom)) << i;
+    // A value longer than what was asked for is no mark either.
+    EXPECT_FALSE(decodeHiddenMark({stringAtom, 8, id, 4}, stringAtom));
+}
+
 TEST(X11PropertyDecodersTest, ProcessStartTimeFromProcFiles) {
     const std::string procStat = "cpu  1 2 3\nbtime 1700000000\nprocesses 5\n";
     // Field 22 (start time) is 12345 ticks; the name holds spaces and a parenthesis.
