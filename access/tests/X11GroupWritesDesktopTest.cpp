@@ -186,11 +186,11 @@ TEST_F(X11GroupWritesTest, GroupsOfRealWindowsAllTakeEffect) {
                                             {elements[4], false}};
     // Each answer tells the state found before: windows 0 and 1 were minimised, 4 already shown.
     EXPECT_EQ(client().setMinimizedEach(swap),
-              (std::vector<MinimizedChangeResult>{{true, AXError::success},
-                                                  {true, AXError::success},
-                                                  {false, AXError::success},
-                                                  {false, AXError::success},
-                                                  {false, AXError::success}}));
+              (std::vector<MinimizedChangeResult>{{true, AXError::success, true},
+                                                  {true, AXError::success, true},
+                                                  {false, AXError::success, true},
+                                                  {false, AXError::success, true},
+                                                  {false, AXError::success, false}}));
     const auto swapped = client().windowStates(elements);
     for (std::size_t i = 0; i < swap.size(); ++i) {
         EXPECT_EQ(swapped[i].minimized, swap[i].minimized) << i;

@@ -174,7 +174,7 @@ TEST_F(NoWindowLostTest, HiddenWindowsThatTitlesAndProcessesCannotTellApartComeB
     clients.push_back(std::move(*twins));
     // One that is retitled while Vormelo is down.
     const auto draft = openWindow("draft", "Editor");
-    auto& draftClient = clients.back();
+    const auto draftClient = clients.size() - 1;
     // One whose _NET_WM_PID names a process that has ended, as a remote client's may.
     const pid_t ended = ::fork();
     if (ended == 0)
@@ -200,7 +200,7 @@ TEST_F(NoWindowLostTest, HiddenWindowsThatTitlesAndProcessesCannotTellApartComeB
         return savedAsHidden("shell") && savedAsHidden("draft") && savedAsHidden("remote");
     }));
     vormelo->kill();
-    ASSERT_TRUE(draftClient.command("title " + idText(draft) + " draft (edited)"));
+    ASSERT_TRUE(clients[draftClient].command("title " + idText(draft) + " draft (edited)"));
     ASSERT_TRUE(waitUntil([&] {
         const auto name = desktop().run({"xprop", "-id", idText(draft), "WM_NAME"});
         return name && name->output.find("edited") != std::string::npos;
