@@ -117,6 +117,7 @@ TEST_F(NoWindowLostTest, AWindowManagerThatStopsDuringASwitchLosesNoWindow) {
     press("ctrl+alt+2");
     ASSERT_TRUE(waitForState(a, normalState));
     ASSERT_TRUE(waitForState(b, normalState));
+    ASSERT_TRUE(waitUntil([&] { return !savedAsHidden("a") && !savedAsHidden("b"); }));
 
     {
         // Vormelo's wait for the window manager ends while it is stopped: the minimises it asked
