@@ -20,6 +20,11 @@
 #include "app/SingleInstance.h"
 #include "app/SocketFolder.h"
 
+// Failures show paths as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace vormelo {
 namespace {
 
