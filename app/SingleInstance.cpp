@@ -1,50 +1,140 @@
 #include "app/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
-#include <QDir>
+
+#include <QFile>
 #include <QLocalSocket>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "app/DisplayKey.h"
+#include "app/SocketFolder.h"
 
 namespace vormelo {
+namespace {
 
-QString singleInstanceSocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QString display = qEnvironmentVariable("DISPLAY");
-    display.replace('/', '_');
-    return folder + "/vormelo-" + QString::number(::getuid()) + "-" + display + ".socket";
+// The user of the process at the other end of a connected local socket: the caller for a server,
+// the process that listened for a client.
+std::optional<uid_t> peerUser(qintptr descriptor) {
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED,
+                                       &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials.uid;
 }
 
-SingleInstance::SingleInstance(QObject* parent)
-    : QObject(parent), path_(singleInstanceSocketPath()) {}
+QString userName(std::optional<uid_t> user) {
+    return user ? QStringLiteral("user %1").arg(*user) : QStringLiteral("an unknown user");
+}
+
+}  // namespace
+
+SingleInstanceSetup singleInstanceSetup() {
+    SingleInstanceSetup setup;
+    setup.user = ::getuid();
+    setup.log = [](const QString& line) { ::syslog(LOG_WARNING, "%s", qPrintable(line)); };
+    const auto choice = chooseSocketFolder(SocketFolderPlaces::fromEnvironment(), setup.user);
+    for (const QString& refusal : choice.refusals)
+        setup.log(QStringLiteral("Single-instance socket: ") + refusal);
+    if (choice.folder) {
+        setup.socketPath =
+            *choice.folder + QStringLiteral("/vormelo-") + QString::number(setup.user) + u'-' +
+            canonicalDisplayKey(qEnvironmentVariable("DISPLAY")) + QStringLiteral(".socket");
+    }
+    return setup;
+}
+
+SingleInstance::SingleInstance(QObject* parent) : SingleInstance(singleInstanceSetup(), parent) {}
+
+SingleInstance::SingleInstance(SingleInstanceSetup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)) {
+    if (!setup_.log)
+        setup_.log = [](const QString&) {};
+}
 
 SingleInstance::Role SingleInstance::claim() {
-    QLocalSocket probe;
-    probe.connectToServer(path_);
-    if (probe.waitForConnected(500)) {
-        probe.write("reopen\n");
-        probe.waitForBytesWritten(500);
-        probe.disconnectFromServer();
+    if (setup_.socketPath.isEmpty())
+        return Role::failed;
+    if (handOverToRunningInstance())
         return Role::secondary;
-    }
-    // Nobody answers: whatever is at the path is left over from a crash.
-    QLocalServer::removeServer(path_);
+    if (!clearSocketPath())
+        return Role::failed;
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path_)) {
+    if (!server_->listen(setup_.socketPath)) {
+        setup_.log(QStringLiteral("Cannot listen on %1: %2")
+                       .arg(setup_.socketPath, server_->errorString()));
         server_.reset();
         return Role::failed;
     }
-    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* client = server_->nextPendingConnection()) {
-            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                if (client->readAll().contains("reopen"))
-                    emit reopenRequested();
-            });
-        }
-    });
+    connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptCallers);
     return Role::primary;
+}
+
+bool SingleInstance::handOverToRunningInstance() {
+    QLocalSocket probe;
+    probe.connectToServer(setup_.socketPath);
+    if (!probe.waitForConnected(500))
+        return false;
+    const auto listener = peerUser(probe.socketDescriptor());
+    if (listener != setup_.user) {
+        setup_.log(QStringLiteral("%1 listens on %2, not this user; starting anyway")
+                       .arg(userName(listener), setup_.socketPath));
+        probe.abort();
+        return false;
+    }
+    probe.write("reopen\n");
+    probe.waitForBytesWritten(500);
+    probe.disconnectFromServer();
+    return true;
+}
+
+// Nobody of ours answers: a socket of ours at the path is left over from a crash (or taken over
+// by a listener of another user) and goes. Anything else there is not ours to remove.
+bool SingleInstance::clearSocketPath() {
+    const QByteArray path = QFile::encodeName(setup_.socketPath);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return true;
+        setup_.log(QStringLiteral("Cannot inspect %1: %2")
+                       .arg(setup_.socketPath, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    if (!S_ISSOCK(status.st_mode) || status.st_uid != setup_.user) {
+        setup_.log(QStringLiteral("%1 is not a socket of this user; leaving it alone")
+                       .arg(setup_.socketPath));
+        return false;
+    }
+    if (::unlink(path.constData()) != 0 && errno != ENOENT) {
+        setup_.log(QStringLiteral("Cannot replace %1: %2")
+                       .arg(setup_.socketPath, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    return true;
+}
+
+void SingleInstance::acceptCallers() {
+    while (QLocalSocket* caller = server_->nextPendingConnection()) {
+        connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
+        const auto user = peerUser(caller->socketDescriptor());
+        if (user != setup_.user) {
+            setup_.log(QStringLiteral("Ignoring a caller of %1 on %2")
+                           .arg(userName(user), setup_.socketPath));
+            caller->abort();
+            caller->deleteLater();
+            continue;
+        }
+        connect(caller, &QLocalSocket::readyRead, this, [this, caller] {
+            if (caller->readAll().contains("reopen"))
+                emit reopenRequested();
+        });
+    }
 }
 
 }  // namespace vormelo

@@ -1,15 +1,33 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace vormelo {
 
+// Where the socket is and whose it is.
+struct SingleInstanceSetup {
+    // Empty when no folder is private enough: then claim() fails and the program runs anyway.
+    QString socketPath;
+    // Only this user's processes are handed over to, or listened to.
+    uid_t user = 0;
+    // Why a listener or a caller was turned away, or the socket could not be claimed.
+    std::function<void(const QString&)> log;
+};
+
+// The socket for this user and display (see SocketFolder.h and DisplayKey.h); lines go to the
+// system log, and so do the reasons a folder was passed over.
+SingleInstanceSetup singleInstanceSetup();
+
 // Makes sure one Vormelo runs per user and display. The first instance listens on a local socket
-// in $XDG_RUNTIME_DIR that only the same user can reach; a later start connects, asks the running
-// one to show itself, and ends. A socket left behind by a crash is replaced.
+// in a folder only the same user can enter; a later start connects, asks the running one to show
+// itself, and ends. Both ends check that the other is the same user. A socket left behind by a
+// crash, or held by another user's listener, is replaced when it is ours to replace.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -17,21 +35,24 @@ public:
     enum class Role { primary, secondary, failed };
 
     explicit SingleInstance(QObject* parent = nullptr);
-    // Claims the instance: primary when this process is the one, secondary when another one runs
-    // (it has been asked to show itself), failed when neither works (then run anyway).
+    explicit SingleInstance(SingleInstanceSetup setup, QObject* parent = nullptr);
+    // Claims the instance: primary when this process is the one, secondary when another one of
+    // this user runs (it has been asked to show itself), failed when neither works (then run
+    // anyway).
     Role claim();
-    const QString& socketPath() const { return path_; }
+    const QString& socketPath() const { return setup_.socketPath; }
 
 signals:
     // A later start asked this instance to show itself.
     void reopenRequested();
 
 private:
-    QString path_;
+    bool handOverToRunningInstance();
+    bool clearSocketPath();
+    void acceptCallers();
+
+    SingleInstanceSetup setup_;
     std::unique_ptr<QLocalServer> server_;
 };
-
-// The socket's path for the current user and display.
-QString singleInstanceSocketPath();
 
 }  // namespace vormelo

@@ -65,8 +65,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Vormelo is already running.\n");
             return 0;
         case SingleInstance::Role::failed:
-            ::syslog(LOG_WARNING, "Could not claim %s; running without the single-instance check",
-                     qPrintable(instance.socketPath()));
+            ::syslog(LOG_WARNING,
+                     "Could not claim the single-instance socket %s; running without the "
+                     "single-instance check",
+                     instance.socketPath().isEmpty() ? "(no private folder for it)"
+                                                     : qPrintable(instance.socketPath()));
             break;
         case SingleInstance::Role::primary:
             break;

@@ -141,6 +141,30 @@ TEST_F(EndToEndTest, ASecondStartLeavesTheRunningOneAlone) {
     EXPECT_TRUE(waitForState(viewer, iconicState)) << "the first one still works";
 }
 
+// DISPLAY names the same display in more than one way; each is the running instance's display.
+TEST_F(EndToEndTest, ASecondStartThroughAnotherSpellingOfTheDisplayHandsOver) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto viewer = openWindow("picture", "Viewer");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(1));
+
+    const std::string display = desktop().display();
+    for (const std::string& spelling : {display + ".0", "unix" + display}) {
+        SpawnOptions second;
+        second.argv = {VORMELO_BINARY_PATH};
+        second.environment = {{"DISPLAY", spelling}};
+        second.logPath = logPath + "." + spelling;
+        auto again = ChildProcess::spawn(second);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->waitForExit(std::chrono::seconds(10)), 0) << spelling;
+        EXPECT_NE(readFile(second.logPath).find("Vormelo is already running."), std::string::npos)
+            << spelling << ": " << readFile(second.logPath);
+    }
+    EXPECT_TRUE(vormelo->running());
+    press("ctrl+alt+2");
+    EXPECT_TRUE(waitForState(viewer, iconicState)) << "the first one still works";
+}
+
 TEST_F(EndToEndTest, AnUnreadableSettingsFileIsLeftByteForByte) {
     std::filesystem::create_directories(settingsPath.parent_path());
     const std::string bytes = "{\"version\": 1, \"projects\": [ broken";
