@@ -16,6 +16,12 @@ enum class ForgedList { rootRepeated, paddedWithJunk };
 
 class QuitTest : public RunningVormeloTest, public ::testing::WithParamInterface<ForgedList> {
 protected:
+    void SetUp() override {
+        RunningVormeloTest::SetUp();
+        // A parameterised test's name holds a slash: the log goes beside the others.
+        logPath = desktop().folder() + "/vormelo-quit-" +
+                  std::to_string(static_cast<int>(GetParam())) + ".log";
+    }
     // Another client's list: the real clients among the root listed 100 times, or padded with
     // ids that name no window to the longest list read.
     void forgeClientList(ForgedList kind) {
@@ -63,9 +69,9 @@ TEST_P(QuitTest, AForgedClientListNeitherStopsTheShortcutsNorHoldsUpTheQuit) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, QuitTest,
                          ::testing::Values(ForgedList::rootRepeated, ForgedList::paddedWithJunk),
-                         [](const auto& info) {
-                             return info.param == ForgedList::rootRepeated ? "RootRepeated"
-                                                                           : "PaddedWithJunk";
+                         [](const ::testing::TestParamInfo<ForgedList>& param) {
+                             return param.param == ForgedList::rootRepeated ? "RootRepeated"
+                                                                            : "PaddedWithJunk";
                          });
 
 // With the window manager stopped, a switch's batch waits for it; quitting interrupts that wait,
