@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -105,11 +106,36 @@ public:
     // Takes this program's hidden mark off windows it no longer holds hidden. Clients without
     // marks have nothing to take off.
     virtual std::vector<AXError> clearHiddenMarks(const std::vector<WindowElement>& elements);
+
+    // Bounds the waits for the window manager: every wait ends within `budget` from now at the
+    // latest (a batch's waits as a whole); nothing lifts the bound. Called on the thread that
+    // waits.
+    virtual void limitWaits(std::optional<std::chrono::milliseconds> budget);
+    // Ends the wait in progress at once, and every later one until resumeWaits(), so that
+    // quitting does not wait for a running batch or scan. Safe to call from any thread.
+    virtual void interruptWaits();
+    virtual void resumeWaits();
+    virtual bool waitsInterrupted() const;
+    // Undoes minimises that were asked for and not seen done (the waits were interrupted): the
+    // window manager may still carry them out, so a request goes out that it handles after them
+    // and that leaves a window already shown as it is. Nothing is waited for.
+    virtual void cancelMinimizes(const std::vector<WindowElement>& elements);
 };
 
 inline std::vector<AXError> AccessibilityClient::clearHiddenMarks(
     const std::vector<WindowElement>& elements) {
     return std::vector<AXError>(elements.size(), AXError::success);
+}
+
+inline void AccessibilityClient::limitWaits(std::optional<std::chrono::milliseconds>) {}
+inline void AccessibilityClient::interruptWaits() {}
+inline void AccessibilityClient::resumeWaits() {}
+inline bool AccessibilityClient::waitsInterrupted() const {
+    return false;
+}
+inline void AccessibilityClient::cancelMinimizes(const std::vector<WindowElement>& elements) {
+    for (const auto element : elements)
+        setMinimized(element, false);
 }
 
 inline std::optional<ArgbImage> AccessibilityClient::windowIcon(WindowElement, int) {

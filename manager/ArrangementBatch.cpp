@@ -15,6 +15,21 @@ constexpr auto restoreLimit = 600ms;
 constexpr auto pollInterval = 10ms;
 constexpr double sizeTolerance = 3;
 
+// Ends the waits of window access when the batch is over, whatever happens in between.
+class WaitBudgetScope {
+public:
+    WaitBudgetScope(AccessibilityClient& client, std::chrono::milliseconds budget)
+        : client_(client) {
+        client_.limitWaits(budget);
+    }
+    ~WaitBudgetScope() { client_.limitWaits(std::nullopt); }
+    WaitBudgetScope(const WaitBudgetScope&) = delete;
+    WaitBudgetScope& operator=(const WaitBudgetScope&) = delete;
+
+private:
+    AccessibilityClient& client_;
+};
+
 class Batch {
 public:
     Batch(AccessibilityClient& client, const std::map<Identifier, WindowSnapshot>& handles,
@@ -22,6 +37,8 @@ public:
         : client_(client), handles_(handles), ownership_(ownership), clock_(clock) {}
 
     BatchResult run(const ArrangementPlan& plan) {
+        budgetEnd_ = clock_.now() + batchWaitBudget;
+        const WaitBudgetScope budget(client_, batchWaitBudget);
         for (const auto& id : plan.fullScreenWindows) {
             if (const auto* handle = find(id))
                 leaveFullScreen(id, *handle);
@@ -56,6 +73,8 @@ public:
         }
         if (!moves.empty())
             place(moves);
+        if (client_.waitsInterrupted())
+            cancelUnconfirmedMinimizes();
         return std::move(result_);
     }
 
@@ -85,11 +104,13 @@ private:
 
     void note(std::string message) { result_.messages.push_back(std::move(message)); }
 
-    // Polls `done` every 10 ms until it holds or `limit` has passed since `start`.
+    // Polls `done` every 10 ms until it holds or `limit` has passed since `start`; stops early
+    // when the batch's budget is spent or the waits were interrupted.
     template <typename Condition>
     void waitUntil(std::chrono::steady_clock::time_point start, std::chrono::milliseconds limit,
                    Condition done) {
-        while (clock_.now() - start < limit) {
+        while (clock_.now() - start < limit && clock_.now() < budgetEnd_ &&
+               !client_.waitsInterrupted()) {
             if (done())
                 return;
             clock_.sleep(pollInterval);
@@ -231,6 +252,18 @@ private:
         }
     }
 
+    // Quitting stopped the waits: a minimise asked for and not yet seen done may still be
+    // carried out after this program has gone, and quitting leaves no window hidden.
+    void cancelUnconfirmedMinimizes() {
+        std::vector<WindowElement> elements;
+        for (const auto& outcome : result_.outcomes) {
+            if (outcome.minimize && !outcome.confirmed)
+                elements.push_back(handles_.at(outcome.id).element);
+        }
+        if (!elements.empty())
+            client_.cancelMinimizes(elements);
+    }
+
     void record(const Identifier& id, bool minimize, AXError error, const WindowSnapshot& window,
                 bool confirmed = true) {
         result_.outcomes.push_back({id, minimize, error, confirmed});
@@ -285,6 +318,7 @@ private:
     const BatchClock& clock_;
     std::set<Identifier> failed_;
     BatchResult result_;
+    std::chrono::steady_clock::time_point budgetEnd_;
 };
 
 }  // namespace

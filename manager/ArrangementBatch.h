@@ -46,10 +46,16 @@ struct BatchResult {
     std::vector<std::string> messages;
 };
 
+// All the waits of one batch (for full-screen exits, minimises and restores, moves) end this long
+// after it started at the latest, so that many groups do not add up their own deadlines; a
+// window not confirmed by then gets the code of a wait that ran out.
+inline constexpr std::chrono::milliseconds batchWaitBudget{3000};
+
 // Carries out a plan through window access, on the accessibility queue: leave full screen, then
 // minimise and restore, then set frames. Every problem becomes a message line; none stops the
 // batch. Only windows in `ownership` are restored; a window joins `ownership` before its minimise
 // request is sent and stays once the request went out, and leaves it when a restore succeeds.
+// The waits stop at once when window access is interrupted (quitting).
 BatchResult runArrangementBatch(AccessibilityClient& client,
                                 const std::map<Identifier, WindowSnapshot>& handles,
                                 MinimizeOwnership& ownership, const ArrangementPlan& plan,

@@ -276,6 +276,10 @@ std::vector<Display> WindowManager::currentDisplays() const {
 }
 
 void WindowManager::shutdown() {
+    // A batch or scan running on the queue stops waiting for other programs at once; the
+    // restore below, queued after it, waits again (within its own bounds).
+    env_.client.interruptWaits();
+    env_.queue.async([&client = env_.client] { client.resumeWaits(); });
     cancelProjectActivation();
     monitoring_ = false;
     if (timer_) {

@@ -293,6 +293,44 @@ TEST_F(X11AccessibilityClientTest, OwnWindowsAreNeverScanned) {
     xcb_flush(connection);
 }
 
+// Any client may write the root's client list: a forged one (the root, repeats, ids that name no
+// window, an override-redirect window, a window manager's frame) yields each managed window once.
+TEST_F(X11AccessibilityClientTest, AForgedClientListYieldsEachManagedWindowOnce) {
+    const auto [firstClient, first] = open({"--title", "first"});
+    const auto [secondClient, second] = open({"--title", "second"});
+    auto* overlayClient = start({"--override-redirect", "--title", "overlay"});
+    ASSERT_NE(overlayClient, nullptr);
+    const auto overlay = overlayClient->nextWindow();
+    ASSERT_TRUE(overlay);
+    auto* connection = desktop().connection();
+    auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, first), nullptr);
+    ASSERT_NE(tree, nullptr);
+    const xcb_window_t frame = tree->parent;
+    free(tree);
+    ASSERT_NE(frame, desktop().root()) << "openbox reparents its clients into frames";
+
+    const auto root = desktop().root();
+    std::vector<std::uint32_t> forged = {root, second, *overlay, first, second, frame, XCB_NONE};
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        forged.push_back(root);
+        forged.push_back(0x7f00000 + i);  // names no window
+    }
+    forged.push_back(first);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, desktop().atom("_NET_CLIENT_LIST"),
+                        XCB_ATOM_WINDOW, 32, static_cast<std::uint32_t>(forged.size()),
+                        forged.data());
+    desktop().sync();
+
+    const auto result = client().scan({});
+    std::vector<xcb_window_t> scanned;
+    for (const auto& snapshot : result.windows) {
+        scanned.push_back(snapshot.element.window);
+    }
+    EXPECT_EQ(scanned, (std::vector<xcb_window_t>{second, first}));
+    EXPECT_TRUE(result.invalidElements.empty());
+    EXPECT_TRUE(result.failedPIDs.empty());
+}
+
 TEST_F(X11AccessibilityClientTest, MinimizeAndRestoreAreReadBack) {
     const auto [testClient, window] = open({"--title", "to minimise"});
     ASSERT_NE(window, 0u);

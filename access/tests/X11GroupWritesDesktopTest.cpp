@@ -5,12 +5,14 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "access/tests/X11ClientDesktopTest.h"
 #include "access/x11/X11SizeRules.h"
@@ -427,6 +429,46 @@ TEST_F(X11GroupWritesTest, AMinimiseTheStalledWindowManagerCarriesOutLaterWasMar
               std::vector<AXError>{AXError::success});
     EXPECT_FALSE(hiddenMark(desktop(), windows[1]));
     client().setMinimizedGroup({WindowElement{windows[1]}}, false);
+}
+
+// Quitting does not wait for a group: an interrupt from another thread ends its wait at once,
+// and every later wait until the waits resume.
+TEST_F(X11GroupWritesTest, AnInterruptEndsTheGroupsWaitAtOnceUntilResumed) {
+    const auto windows = openWindows(2);
+    ASSERT_EQ(windows.size(), 2u);
+    const auto elements = elementsOf(windows);
+    RootMessageWatcher messages(desktop());
+    ASSERT_TRUE(messages.ready());
+    // Only the interrupt can end the wait within the test's deadline.
+    client().setSettleDeadline(60s);
+    std::vector<AXError> minimized;
+    std::vector<AXError> whileInterrupted;
+    {
+        auto stopped = stopWindowManager();
+        ASSERT_TRUE(stopped);
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            minimized = client().setMinimizedGroup(elements, true);
+            done = true;
+        });
+        EXPECT_TRUE(messages.waitForMessages(desktop().atom("WM_CHANGE_STATE"), windows));
+        client().interruptWaits();
+        const bool ended = waitUntil([&] { return done.load(); });
+        EXPECT_TRUE(ended) << "the group still waits";
+        if (!ended) {
+            stopped->resume();  // lets the group end, so that the thread can be joined
+        }
+        worker.join();
+        whileInterrupted = client().setMinimizedGroup(elements, true);
+    }
+    EXPECT_EQ(minimized, std::vector<AXError>(2, AXError::cannotComplete));
+    EXPECT_EQ(whileInterrupted, std::vector<AXError>(2, AXError::cannotComplete));
+    // The window manager carries the requests out when it continues.
+    ASSERT_TRUE(waitUntil([&] { return allInState(windows, iconicState); }));
+    client().resumeWaits();
+    EXPECT_EQ(client().setMinimizedGroup(elements, false),
+              std::vector<AXError>(2, AXError::success));
+    client().setSettleDeadline(X11AccessibilityClient::settleDeadline);
 }
 
 TEST_F(X11GroupWritesTest, StalledServerEndsTheGroupWithLateCodes) {

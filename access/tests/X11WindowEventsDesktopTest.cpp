@@ -333,6 +333,45 @@ TEST(X11WindowEventsStartTest, NoSourceWithoutADisplay) {
     EXPECT_EQ(X11WindowEvents::start(":987654", 1), nullptr);
 }
 
+// Any client may write the root's client list: the root, repeats, ids that name no window and
+// windows no window manager manages are never announced, and a known window listed twice is
+// still one window.
+TEST_F(X11WindowEventsTest, AForgedClientListAnnouncesNoWindowItDoesNotManage) {
+    auto client = TestClient::start({"--title", "real"});
+    ASSERT_TRUE(client);
+    const auto window = managedWindow(*client);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())));
+    auto overlayClient = TestClient::start({"--override-redirect", "--title", "overlay"});
+    ASSERT_TRUE(overlayClient);
+    const auto overlay = overlayClient->nextWindow();
+    ASSERT_TRUE(overlay);
+    log->lines.clear();
+
+    const auto root = desktop().root();
+    std::vector<std::uint32_t> forged = {root, *window, *overlay, root};
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        forged.push_back(0x7f00000 + i);  // names no window
+    }
+    forged.push_back(*window);
+    auto* connection = desktop().connection();
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, desktop().atom("_NET_CLIENT_LIST"),
+                        XCB_ATOM_WINDOW, 32, static_cast<std::uint32_t>(forged.size()),
+                        forged.data());
+    desktop().sync();
+    ASSERT_TRUE(marker(*log));
+    EXPECT_EQ(log->lines, std::vector<std::string>{"space"});
+    // The window manager's own list takes over again: the real window never left.
+    ASSERT_TRUE(desktop().run({"wmctrl", "-s", "0"}));
+    log->lines.clear();
+    auto other = TestClient::start({"--title", "other"});
+    ASSERT_TRUE(other);
+    const auto otherWindow = managedWindow(*other);
+    ASSERT_TRUE(otherWindow);
+    ASSERT_TRUE(waitForLine("created " + hex(*otherWindow) + " " + std::to_string(other->pid())));
+    EXPECT_FALSE(log->has("destroyed " + hex(*window)));
+}
+
 TEST(ProcessHasEndedTest, TellsRunningEndedAndZombieProcesses) {
     EXPECT_FALSE(processHasEnded(::getpid()));
     EXPECT_FALSE(processHasEnded(0));

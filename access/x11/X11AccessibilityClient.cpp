@@ -11,6 +11,7 @@
 #include "access/x11/X11ApplicationIdentity.h"
 #include "access/x11/X11ClientPids.h"
 #include "access/x11/X11ClientSupport.h"
+#include "access/x11/X11ManagedClients.h"
 #include "access/x11/X11ProcessInfo.h"
 #include "access/x11/X11ScanAssembly.h"
 
@@ -23,6 +24,17 @@ namespace {
 // The process is known not to exist (kill with signal 0 fails with "no such process").
 bool processEnded(std::int32_t pid) {
     return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A scan that stopped early (quitting): no application answered, so the caller keeps what it
+// knows.
+ScanResult unanswered(const std::vector<WindowSnapshot>& known) {
+    ScanResult result;
+    for (const auto& snapshot : known) {
+        result.failedPIDs.insert(snapshot.pid);
+    }
+    result.authorized = true;
+    return result;
 }
 
 // X-Resource QueryClientIds: the PIDs of the X clients that own `windows`, by client index.
@@ -66,6 +78,22 @@ std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::supportedHints
     auto pending =
         connection_->getProperty(connection_->root(), connection_->atoms().netSupported, 4096);
     return atomList(pending.take(deadline));
+}
+
+void X11AccessibilityClient::limitWaits(std::optional<std::chrono::milliseconds> budget) {
+    waits_.limitTo(budget ? std::optional(deadlineIn(*budget)) : std::nullopt);
+}
+
+void X11AccessibilityClient::interruptWaits() {
+    waits_.interrupt();
+}
+
+void X11AccessibilityClient::resumeWaits() {
+    waits_.resume();
+}
+
+bool X11AccessibilityClient::waitsInterrupted() const {
+    return waits_.interrupted();
 }
 
 bool X11AccessibilityClient::isTrusted() {
@@ -133,7 +161,25 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
                                         : std::vector<std::uint32_t>{};
     }
     const bool listRead = clientList.has_value();
-    const auto clients = clientList.value_or(std::vector<std::uint32_t>{});
+    if (waits_.interrupted()) {
+        return unanswered(known);
+    }
+    // Any client may write the list: only distinct windows that the window manager manages are
+    // read in full.
+    std::vector<std::uint32_t> clients;
+    if (clientList) {
+        const auto candidates = distinctClients(*clientList, connection_->root());
+        const auto checks = checkClients(connection_->raw(), connection_->root(),
+                                         connection_->atoms().wmState, candidates, collector);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (checks[i] != ClientCheck::unmanaged) {
+                clients.push_back(candidates[i]);
+            }
+        }
+    }
+    if (waits_.interrupted()) {
+        return unanswered(known);
+    }
 
     // Every request of every window goes out before the first reply is read.
     std::vector<xcb_window_t> windows(clients.begin(), clients.end());

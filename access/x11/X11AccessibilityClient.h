@@ -8,6 +8,7 @@
 #include "access/AccessibilityClient.h"
 #include "access/x11/X11Connection.h"
 #include "access/x11/X11DesktopEntries.h"
+#include "access/x11/X11WaitLimit.h"
 #include "access/x11/X11WindowReads.h"
 #include "access/x11/X11WindowWatch.h"
 
@@ -57,6 +58,11 @@ public:
         const std::vector<MinimizedChange>& changes) override;
     std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements) override;
     std::vector<AXError> clearHiddenMarks(const std::vector<WindowElement>& elements) override;
+    void limitWaits(std::optional<std::chrono::milliseconds> budget) override;
+    void interruptWaits() override;
+    void resumeWaits() override;
+    bool waitsInterrupted() const override;
+    void cancelMinimizes(const std::vector<WindowElement>& elements) override;
 
     const X11Connection& connection() const { return *connection_; }
     // How long a write (or a group of writes) waits for the window manager; settleDeadline
@@ -86,8 +92,8 @@ private:
     // from `watch`. The watch covers the windows and started before the requests they wait for,
     // and the condition did not hold when it started: the first news comes from the window
     // manager. One answer per window: success once it held, cannotComplete when the time ran
-    // out, or the code of a window that could no longer be read. `scope`: what the condition
-    // needs to read.
+    // out (or the waits were limited or interrupted, X11WaitLimit), or the code of a window that
+    // could no longer be read. `scope`: what the condition needs to read.
     template <typename Condition>
     std::vector<AXError> settleGroup(X11WindowWatch& watch,
                                      const std::vector<xcb_window_t>& windows, Condition condition,
@@ -107,6 +113,7 @@ private:
 
     std::shared_ptr<X11Connection> connection_;
     std::chrono::milliseconds settleDeadline_ = settleDeadline;
+    X11WaitLimit waits_;
     pid_t ownPid_;
     DesktopEntryIndex desktopEntries_;
 };

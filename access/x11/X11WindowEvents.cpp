@@ -11,12 +11,16 @@
 #include <string>
 
 #include "access/x11/X11ClientPids.h"
+#include "access/x11/X11ManagedClients.h"
 
 namespace vormelo {
 
 using x11::XcbReply;
 
 namespace {
+
+// How long the check of new windows waits for each answer of the server.
+constexpr std::chrono::milliseconds checkAllowance{500};
 
 // ICCCM 4.1.3.1: WM_STATE values.
 constexpr std::uint32_t wmStateNormal = 1;
@@ -195,7 +199,10 @@ void X11WindowEvents::clientListChanged(bool announce) {
                               x11::requestProperty(c, connection_.root(), atoms_.clientList, 65536),
                               XCB_ATOM_WINDOW)
             .value_or(std::vector<std::uint32_t>{});
-    const std::set<xcb_window_t> current(listed.begin(), listed.end());
+    // Any client may write the list: repeats, None and the root are dropped, and a list longer
+    // than any desktop's is cut, before anything is asked about its windows.
+    const auto distinct = x11::distinctClients(listed, connection_.root());
+    const std::set<xcb_window_t> current(distinct.begin(), distinct.end());
 
     std::vector<xcb_window_t> gone;
     for (const auto& [window, client] : clients_) {
@@ -207,10 +214,22 @@ void X11WindowEvents::clientListChanged(bool announce) {
         removeClient(window);
     }
 
-    std::vector<xcb_window_t> added;
-    for (std::uint32_t window : listed) {  // in the list's (mapping) order
+    std::vector<xcb_window_t> candidates;
+    for (const auto window : distinct) {  // in the list's (mapping) order
         if (!clients_.contains(window)) {
-            added.push_back(window);
+            candidates.push_back(window);
+        }
+    }
+    // Only windows the window manager manages are watched and announced; the others (ids that
+    // name no window, override-redirect windows, windows no window manager took) are looked at
+    // again when the list next changes.
+    x11::ReplyCollector collector(checkAllowance);
+    const auto checks =
+        x11::checkClients(c, connection_.root(), atoms_.wmState, candidates, collector);
+    std::vector<xcb_window_t> added;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (checks[i] == x11::ClientCheck::managed) {
+            added.push_back(candidates[i]);
         }
     }
     addClients(added, announce);

@@ -94,7 +94,7 @@ void X11WindowWatch::drain(std::set<xcb_window_t>& changed) {
     }
 }
 
-std::set<xcb_window_t> X11WindowWatch::waitForChanges(Clock::time_point until) {
+std::set<xcb_window_t> X11WindowWatch::waitForChanges(Clock::time_point until, int wakeDescriptor) {
     std::set<xcb_window_t> changed;
     if (!connection_.alive()) {
         return changed;
@@ -123,8 +123,13 @@ std::set<xcb_window_t> X11WindowWatch::waitForChanges(Clock::time_point until) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
         const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
                                static_cast<long>(left.count() % 1'000'000'000)};
-        pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
-        ppoll(&descriptor, 1, &timeout, nullptr);
+        pollfd descriptors[] = {{xcb_get_file_descriptor(c), POLLIN, 0},
+                                {wakeDescriptor, POLLIN, 0}};
+        ppoll(descriptors, wakeDescriptor >= 0 ? 2 : 1, &timeout, nullptr);
+        if ((descriptors[1].revents & POLLIN) != 0) {
+            drain(changed);
+            return changed;
+        }
     }
 }
 

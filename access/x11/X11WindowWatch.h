@@ -32,9 +32,9 @@ public:
     X11WindowWatch& operator=(const X11WindowWatch&) = delete;
 
     // Waits until an event about a watched window arrives (and gathers what follows within two
-    // milliseconds) or `until` passes; gives the windows that had events since the last call
-    // (empty at the time limit).
-    std::set<xcb_window_t> waitForChanges(Clock::time_point until);
+    // milliseconds), `until` passes or `wakeDescriptor` (when not -1) becomes readable; gives the
+    // windows that had events since the last call (empty at the time limit or on a wake-up).
+    std::set<xcb_window_t> waitForChanges(Clock::time_point until, int wakeDescriptor = -1);
 
 private:
     // Takes every event the connection holds; notes the watched windows with news.

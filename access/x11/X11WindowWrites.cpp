@@ -66,7 +66,8 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
     const auto end = deadlineIn(settleDeadline_);
     auto nextFullRead = Clock::now() + fullReadInterval;
     while (true) {
-        const auto changed = watch.waitForChanges(std::min(end, nextFullRead));
+        const auto changed = watch.waitForChanges(std::min(waits_.clamp(end), nextFullRead),
+                                                  waits_.wakeDescriptor());
         for (const auto i : waiting) {
             if (changed.contains(windows[i])) {
                 heard.insert(i);
@@ -74,7 +75,7 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
         }
         const auto now = Clock::now();
         // A lost connection brings no news: the read tells the windows their code at once.
-        const bool timeUp = now >= end || !connection_->alive();
+        const bool timeUp = now >= waits_.clamp(end) || !connection_->alive();
         if (heard.size() < waiting.size() && now < nextFullRead && !timeUp) {
             continue;
         }
@@ -311,8 +312,8 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
                               XCB_ATOM_WINDOW);
     };
     const auto end = deadlineIn(settleDeadline_);
-    while (activeWindow() != window.element.window && Clock::now() < end) {
-        watch.waitForChanges(end);
+    while (activeWindow() != window.element.window && Clock::now() < waits_.clamp(end)) {
+        watch.waitForChanges(waits_.clamp(end), waits_.wakeDescriptor());
     }
     return checkWindow(window.element.window).value_or(AXError::success);
 }
@@ -488,6 +489,23 @@ std::vector<AXError> X11AccessibilityClient::clearHiddenMarks(
         errors.push_back(check.received() ? AXError::success : codeFor(check));
     }
     return errors;
+}
+
+void X11AccessibilityClient::cancelMinimizes(const std::vector<WindowElement>& elements) {
+    if (elements.empty() || !connection_->alive()) {
+        return;
+    }
+    // EWMH: dropping the hidden state shows a minimised window and leaves a shown one alone; the
+    // window manager handles client messages in order, so this comes after a pending minimise.
+    // The round trip makes sure the server has them before this program may end.
+    const auto& atoms = connection_->atoms();
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const auto element : elements) {
+        cookies.push_back(
+            connection_->postRootMessage(element.window, atoms.netWmState,
+                                         {stateRemove, atoms.netWmStateHidden, 0, sourcePager, 0}));
+    }
+    checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
 }
 
 xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window) {

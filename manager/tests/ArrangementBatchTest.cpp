@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@ public:
     using Group = std::vector<std::pair<WindowElement, std::string>>;
     std::vector<Group> groups;
     std::set<WindowElement> ignoresRestore;
+    std::set<WindowElement> staysFullScreen;      // says yes to leaving full screen, and stays
+    std::set<WindowElement> unconfirmedMinimize;  // the minimise is not seen done in time
+    std::atomic<bool> interrupted = false;
+    std::vector<std::optional<std::chrono::milliseconds>> limits;
 
     bool isTrusted() override { return fake_.isTrusted(); }
     ScanResult scan(const std::vector<WindowSnapshot>& known) override { return fake_.scan(known); }
@@ -41,9 +46,23 @@ public:
     AXError setMinimized(WindowElement e, bool minimized) override {
         if (!minimized && ignoresRestore.contains(e))
             return AXError::success;  // says yes, and the window stays minimised
+        if (minimized && unconfirmedMinimize.contains(e))
+            return AXError::cannotComplete;
         return fake_.setMinimized(e, minimized);
     }
-    AXError leaveFullScreen(WindowElement e) override { return fake_.leaveFullScreen(e); }
+    AXError leaveFullScreen(WindowElement e) override {
+        if (staysFullScreen.contains(e))
+            return AXError::success;
+        return fake_.leaveFullScreen(e);
+    }
+    void limitWaits(std::optional<std::chrono::milliseconds> budget) override {
+        limits.push_back(budget);
+    }
+    bool waitsInterrupted() const override { return interrupted; }
+    void cancelMinimizes(const std::vector<WindowElement>& elements) override {
+        cancelled.insert(cancelled.end(), elements.begin(), elements.end());
+    }
+    std::vector<WindowElement> cancelled;
     bool isMovable(WindowElement e) override { return fake_.isMovable(e); }
 
     std::vector<MinimizedChangeResult> setMinimizedEach(
@@ -80,11 +99,23 @@ protected:
         return {id, element};
     }
     BatchResult run(const ArrangementPlan& plan) {
-        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-        const BatchClock instant{[now] { return *now; },
-                                 [now](std::chrono::milliseconds d) { *now += d; }};
+        const BatchClock instant{[this] { return now; },
+                                 [this](std::chrono::milliseconds d) { now += d; }};
         return runArrangementBatch(recorder, handles, ownership, plan, instant);
     }
+    // A window of "Editor" in full screen.
+    std::pair<Identifier, WindowElement> addFullScreenWindow() {
+        const auto element = fake.addWindow({.pid = 100, .title = "f", .fullScreen = true});
+        const auto id = Identifier::random();
+        WindowSnapshot snapshot;
+        snapshot.element = element;
+        snapshot.pid = 100;
+        snapshot.appName = "Editor";
+        handles[id] = snapshot;
+        return {id, element};
+    }
+
+    std::chrono::steady_clock::time_point now;  // the batch's clock; sleeping moves it
 
     FakeWindowSystem fake;
     GroupRecorder recorder{fake};
@@ -163,6 +194,54 @@ TEST_F(ArrangementBatchTest, RestoresOnlyOwnedWindowsAndReportsOneThatStaysMinim
     EXPECT_FALSE(fake.window(em)->minimized);
     EXPECT_TRUE(fake.window(et)->minimized) << "the user's minimised window is left alone";
     EXPECT_EQ(ownership.ids(), std::set<Identifier>{stuck});
+}
+
+// Many full-screen exits that never finish wait 1500 ms each on their own; together they wait
+// no longer than the batch's budget, and each still gets the failure it gets today.
+TEST_F(ArrangementBatchTest, TheWaitsOfABatchTogetherEndWithinItsBudget) {
+    ArrangementPlan plan;
+    for (int i = 0; i < 5; ++i) {
+        const auto [id, element] = addFullScreenWindow();
+        recorder.staysFullScreen.insert(element);
+        plan.fullScreenWindows.push_back(id);
+    }
+    const auto start = now;
+    const auto result = run(plan);
+    EXPECT_LE(now - start, batchWaitBudget + std::chrono::milliseconds(10));
+    EXPECT_EQ(result.messages,
+              std::vector<std::string>(5,
+                                       "Editor: Could not leave full screen. The application "
+                                       "did not respond."));
+    // Window access bounds its own waits by the same budget, for the batch only.
+    EXPECT_EQ(recorder.limits, (std::vector<std::optional<std::chrono::milliseconds>>{
+                                   batchWaitBudget, std::nullopt}));
+}
+
+// Quitting interrupts the batch: it waits no more, and undoes the minimises it asked for but did
+// not see done, which the window manager might carry out after this program has gone.
+TEST_F(ArrangementBatchTest, AnInterruptedBatchWaitsNoMoreAndCancelsUnconfirmedMinimises) {
+    const auto [full, ef] = addFullScreenWindow();
+    recorder.staysFullScreen.insert(ef);
+    const auto [hidden, eh] = addWindow();
+    const auto [pending, ep] = addWindow();
+    const auto [stuck, es] = addWindow(true);
+    recorder.unconfirmedMinimize.insert(ep);
+    recorder.ignoresRestore.insert(es);
+    ownership.insert(stuck);
+    recorder.interrupted = true;
+    ArrangementPlan plan;
+    plan.fullScreenWindows = {full};
+    plan.actions = {WindowAction::minimize(hidden), WindowAction::minimize(pending),
+                    WindowAction::restore(stuck)};
+    const auto start = now;
+    const auto result = run(plan);
+    EXPECT_EQ(now, start) << "no wait at all";
+    EXPECT_EQ(result.outcomes,
+              (std::vector<MinimizeOutcome>{{hidden, true, AXError::success},
+                                            {pending, true, AXError::cannotComplete},
+                                            {stuck, false, AXError::cannotComplete}}));
+    EXPECT_EQ(recorder.cancelled, std::vector<WindowElement>{ep});
+    EXPECT_EQ(ownership.ids(), (std::set<Identifier>{hidden, stuck}));
 }
 
 }  // namespace
