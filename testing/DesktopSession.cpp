@@ -317,6 +317,40 @@ void DesktopSession::sync() const {
     free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+bool DesktopSession::windowManagerRoundTrip(std::chrono::milliseconds deadline) const {
+    xcb_connection_t* c = connection_;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = probe;
+    request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    const auto answered = [&] { return property32(probe, "_NET_FRAME_EXTENTS").has_value(); };
+    // A window manager that is still starting can take the request off the connection without
+    // handling it until the next event wakes it up (openbox does): ask again now and then.
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < end) {
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_send_event_checked(c, 0, root_,
+                                                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                        reinterpret_cast<const char*>(&request)));
+        if (error != nullptr) {
+            free(error);
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        done = waitUntil(answered, std::min(left, std::chrono::milliseconds(200)));
+    }
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return done;
+}
+
 bool DesktopSession::waitForClient(xcb_window_t window, std::chrono::milliseconds deadline) const {
     return waitUntil(
         [&] {

@@ -22,6 +22,8 @@
 //                                under test (client geometry translated to the root, plus
 //                                _NET_FRAME_EXTENTS).
 //   session.activeWindow(), property32(w, name), atom(name), sync()
+//   session.windowManagerRoundTrip()  waits until the window manager has handled everything
+//                                sent to it before (it answers a request from its event loop).
 //   session.run({"xprop", ...})  runs an X tool against the private display.
 //   session.spawn({"xterm"})     starts a client (xterm, xlogo) that ends with the object.
 //   session.dataHome()           XDG_DATA_HOME, for desktop entries written by tests.
@@ -86,6 +88,10 @@ public:
     std::optional<OuterFrame> outerFrame(xcb_window_t window) const;
     // A round trip: every request sent before has been handled by the server.
     void sync() const;
+    // A round trip through the window manager: once it returns true, the window manager has
+    // finished starting and handled every event queued for it before the call (a request it
+    // answers only from its event loop: _NET_REQUEST_FRAME_EXTENTS for a window of our own).
+    bool windowManagerRoundTrip(std::chrono::milliseconds deadline = defaultWait) const;
 
     bool waitForClient(xcb_window_t window, std::chrono::milliseconds deadline = defaultWait) const;
     bool waitForClientGone(xcb_window_t window,

@@ -37,6 +37,9 @@ TEST_F(X11WindowManagerReplacedTest, MinimizedWindowsAreRestoredAfterTheReplacem
         const auto check = desktop().property32(desktop().root(), "_NET_SUPPORTING_WM_CHECK");
         return check && check != oldCheck && client.isTrusted();
     }));
+    // It announces itself before it adopts the windows and enters its event loop; until then,
+    // requests wait (a restore would time out and fall back to activating the window).
+    ASSERT_TRUE(desktop().windowManagerRoundTrip());
     ASSERT_TRUE(desktop().waitForClient(*first));
     ASSERT_TRUE(waitUntil([&] { return client.minimizedState(WindowElement{*first}) == true; }));
 
@@ -45,6 +48,8 @@ TEST_F(X11WindowManagerReplacedTest, MinimizedWindowsAreRestoredAfterTheReplacem
     ASSERT_TRUE(waitUntil([&] { return desktop().activeWindow() == *second; }));
     EXPECT_EQ(client.setMinimized(WindowElement{*first}, false), AXError::success);
     EXPECT_EQ(client.minimizedState(WindowElement{*first}), false);
+    // A focus change that the restore caused has reached the window manager by now.
+    ASSERT_TRUE(desktop().windowManagerRoundTrip());
     EXPECT_EQ(desktop().activeWindow(), *second);
     // And the ordinary round trip still works under the new window manager.
     EXPECT_EQ(client.setMinimized(WindowElement{*second}, true), AXError::success);

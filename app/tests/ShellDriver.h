@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -144,14 +145,21 @@ public:
         return std::nullopt;
     }
 
+    // Whether _NET_WM_WINDOW_TYPE lists _NET_WM_WINDOW_TYPE_<type>.
+    bool hasWindowType(xcb_window_t window, const std::string& type) const {
+        const auto types = desktop_.property32(window, "_NET_WM_WINDOW_TYPE");
+        const auto wanted = desktop_.atom("_NET_WM_WINDOW_TYPE_" + type);
+        return types && std::find(types->begin(), types->end(), wanted) != types->end();
+    }
+
     // A shown pop-up (menu) of process `pid`: Qt maps menus as override-redirect windows, as it
-    // does the tray icon, which is not one.
+    // does the tray icon and the icon's tool tip, which are not menus.
     bool popupShown(pid_t pid) const {
         const auto icon = trayIcon(pid);
         for (const auto window : search({"--onlyvisible", "--pid", std::to_string(pid)})) {
             auto values = attributes(window);
             if (values && values->viewable && values->overrideRedirect &&
-                desktop_.outerFrame(window) != icon) {
+                desktop_.outerFrame(window) != icon && !hasWindowType(window, "TOOLTIP")) {
                 return true;
             }
         }

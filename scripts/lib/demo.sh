@@ -152,12 +152,14 @@ demo_find_tray_icon() {
 }
 
 demo_popup_shown() {
-    # Qt's menus are override-redirect windows of the program, mapped while open; so is the tray
-    # icon, which is left out by its size.
+    # Qt's menus are override-redirect windows of the program, mapped while open; so are the tray
+    # icon, which is left out by its size, and its tool tip, left out by its window type.
     local window
     for window in $(xdotool search --onlyvisible --pid "$demo_vormelo_pid" 2>/dev/null); do
         desktop_frame "$window" 2>/dev/null || continue
         ((frame_width > 64)) || continue
+        xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP &&
+            continue
         xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
     done
     return 1

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -72,6 +73,15 @@ TEST_F(DesktopHarnessTest, RealClientsAppearInTheClientList) {
     ASSERT_TRUE(window);
     logo->terminate();
     EXPECT_TRUE(desktop().waitForClientGone(*window));
+}
+
+TEST_F(DesktopHarnessTest, AWindowManagerRoundTripWaitsForTheWindowManager) {
+    ASSERT_TRUE(desktop().windowManagerRoundTrip());
+    ASSERT_EQ(::kill(desktop().windowManagerPid(), SIGSTOP), 0);
+    EXPECT_FALSE(desktop().windowManagerRoundTrip(std::chrono::milliseconds(300)))
+        << "a stopped window manager answers nothing";
+    ASSERT_EQ(::kill(desktop().windowManagerPid(), SIGCONT), 0);
+    EXPECT_TRUE(desktop().windowManagerRoundTrip());
 }
 
 TEST_F(DesktopHarnessTest, WaitUntilReportsAConditionThatNeverHolds) {
