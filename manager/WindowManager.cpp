@@ -18,20 +18,31 @@ std::filesystem::path resolveLocation(const std::optional<std::filesystem::path>
                                                   "settings.json");
 }
 
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const auto& line : lines)
+        joined += (joined.empty() ? "" : "\n") + line;
+    return joined;
+}
+
 }  // namespace
 
 WindowManager::WindowManager(WindowManagerEnvironment environment,
                              std::optional<std::filesystem::path> storeURL, QObject* parent)
     : QObject(parent), env_(std::move(environment)), store_(resolveLocation(storeURL)) {
     isTrusted_ = env_.client.isTrusted();
-    auto loaded = store_.load();
+    auto loaded = store_.loadRepairing();
     if (loaded) {
-        state_ = std::move(loaded).value();
+        state_ = std::move(loaded.value().state);
+        // Settings others could open were made private: the user should know.
+        if (!loaded.value().repairs.empty())
+            message_ = joinLines(loaded.value().repairs);
     } else {
         savingEnabled_ = false;
         message_ = "Saved settings could not be read. The original file is preserved at " +
                    store_.url().string() +
-                   ". Changes will not be saved until that file is repaired or moved.";
+                   ". Changes will not be saved until that file is repaired or moved.\n" +
+                   loaded.error().description;
     }
     unresolvedSavedWindows_ = state_.windows;
 }

@@ -138,6 +138,8 @@ public:
     // For tests and diagnostics.
     const std::filesystem::path& settingsLocation() const { return store_.url(); }
     bool isMonitoring() const { return monitoring_; }
+    // False after the settings file could not be read: then nothing is written for this run.
+    bool isSavingEnabled() const { return savingEnabled_; }
     bool isScanning() const { return scanning_; }
     bool hasPendingArrangement() const { return pendingArrangement_; }
     bool hasPendingSpaceTransition() const { return pendingSpaceTransition_.has_value(); }

@@ -1,5 +1,9 @@
 // The real vormelo program on a private desktop, driven only from outside: keys through xdotool,
 // results read from the X server and the settings file.
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "app/tests/RunningVormelo.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT();
@@ -178,6 +182,50 @@ TEST_F(EndToEndTest, AnUnreadableSettingsFileIsLeftByteForByte) {
     press("ctrl+alt+2");
     vormelo->terminate(std::chrono::seconds(10));
     EXPECT_EQ(readFile(settingsPath), bytes);
+}
+
+// A FIFO at the settings path used to hold the start up for ever, a link to /dev/zero to eat
+// memory: the program starts at once, says why, runs, and leaves the path as it was.
+TEST_F(EndToEndTest, ASettingsPathThatIsNoRegularFileDoesNotHoldUpTheStart) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(settingsPath.c_str(), 0600), 0); },
+         "it is a FIFO, not a regular file"},
+        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", settingsPath); },
+         "it is a character device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(settingsPath.parent_path());
+        std::filesystem::create_directories(settingsPath.parent_path());
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(settingsPath.c_str(), &before), 0);
+
+        startVormelo();
+        ASSERT_TRUE(waitUntil([&] {
+            const auto log = readFile(logPath);
+            return log.find("Saved settings could not be read.") != std::string::npos &&
+                   log.find(c.reason) != std::string::npos;
+        })) << readFile(logPath);
+        // It goes on to launch (the board shows), and quits in order on SIGTERM.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto found = desktop().run(
+                {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(vormelo->pid())});
+            return found && found->exitCode == 0 && !found->output.empty();
+        }));
+        vormelo->terminate(std::chrono::seconds(10));
+        EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(1)), 0);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(settingsPath.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        vormelo.reset();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/StateCodec.h"
 #include "core/tests/StateFixtures.h"
+#include "core/tests/StoreTestSupport.h"
 
 namespace vormelo {
 namespace {
@@ -17,46 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Each test works in a fresh temporary folder: never the user's settings.
-class StateStoreTest : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vormelo-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        url = root / "data" / "vormelo" / "settings.json";
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path root;
-    fs::path url;
-};
+using StateStoreTest = testing::StoreFolderTest;
+using testing::filesIn;
+using testing::modeOf;
+using testing::readFile;
+using testing::writeFile;
 
 TEST_F(StateStoreTest, MissingFileGivesANewStateAndWritesNothing) {
     const auto loaded = StateStore(url).load();
@@ -169,15 +135,18 @@ TEST_F(StateStoreTest, UnreadableFilesAreLeftUntouched) {
     };
     for (const auto& c : cases) {
         fs::create_directories(url.parent_path());
+        ::chmod(url.parent_path().c_str(), 0755);
         writeFile(url, c.bytes);
         ::chmod(url.c_str(), 0644);
-        const auto loaded = StateStore(url).load();
+        // The repairing load too: a failed load repairs nothing, not even the folder.
+        const auto loaded = StateStore(url).loadRepairing();
         ASSERT_FALSE(loaded) << c.name;
         EXPECT_EQ(loaded.error().kind, c.kind) << c.name;
         EXPECT_NE(loaded.error().description.find(c.text), std::string::npos)
             << c.name << ": " << loaded.error().description;
         EXPECT_EQ(readFile(url), c.bytes) << c.name;
         EXPECT_EQ(modeOf(url), 0644u) << c.name;
+        EXPECT_EQ(modeOf(url.parent_path()), 0755u) << c.name;
         EXPECT_EQ(filesIn(url.parent_path()), std::vector<std::string>{"settings.json"}) << c.name;
     }
 }
