@@ -71,7 +71,12 @@ public:
         for (const auto& change : changes)
             group.emplace_back(change.element, change.minimized ? "minimize" : "restore");
         groups.push_back(group);
-        return AccessibilityClient::setMinimizedEach(changes);
+        auto results = AccessibilityClient::setMinimizedEach(changes);
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            if (changes[i].minimized && unconfirmedMinimize.contains(changes[i].element))
+                results[i].requested = true;  // sent; the window manager may still do it
+        }
+        return results;
     }
     std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements) override {
         Group group;
@@ -238,10 +243,12 @@ TEST_F(ArrangementBatchTest, AnInterruptedBatchWaitsNoMoreAndCancelsUnconfirmedM
     EXPECT_EQ(now, start) << "no wait at all";
     EXPECT_EQ(result.outcomes,
               (std::vector<MinimizeOutcome>{{hidden, true, AXError::success},
-                                            {pending, true, AXError::cannotComplete},
+                                            {pending, true, AXError::success, false},
                                             {stuck, false, AXError::cannotComplete}}));
     EXPECT_EQ(recorder.cancelled, std::vector<WindowElement>{ep});
-    EXPECT_EQ(ownership.ids(), (std::set<Identifier>{hidden, stuck}));
+    // The cancelled minimise's window stays ours: the window manager may do it before the
+    // cancellation, and a later run restores it then.
+    EXPECT_EQ(ownership.ids(), (std::set<Identifier>{hidden, pending, stuck}));
 }
 
 }  // namespace
