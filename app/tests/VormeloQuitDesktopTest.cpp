@@ -1,6 +1,9 @@
 // The real vormelo program quits promptly and restores every window it hid, whatever another
 // client wrote into the root's client list and even when the window manager is stopped.
+#include <cstdio>
+
 #include "app/tests/RunningVormelo.h"
+#include "testing/StoppedWindowManager.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT();
 
@@ -61,8 +64,14 @@ TEST_P(QuitTest, AForgedClientListNeitherStopsTheShortcutsNorHoldsUpTheQuit) {
     EXPECT_TRUE(waitForState(editor, iconicState));
     ASSERT_TRUE(vormelo->running());
 
+    const auto asked = std::chrono::steady_clock::now();
     ::kill(vormelo->pid(), SIGTERM);
     EXPECT_EQ(vormelo->waitForExit(quitDeadline), 0) << readFile(logPath);
+    // Reported, not asserted: the figure goes into the notes on quitting.
+    std::fprintf(stderr, "quit took %lld ms\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - asked)
+                                            .count()));
     EXPECT_TRUE(waitForState(editor, normalState));
     EXPECT_EQ(wmState(viewer), normalState);
 }
@@ -85,12 +94,13 @@ TEST_F(RunningVormeloTest, QuittingWhileTheWindowManagerIsStoppedEndsAndItRestor
     press("ctrl+alt+2");
     ASSERT_TRUE(waitForState(viewer, iconicState));
 
-    const auto windowManager = desktop().windowManagerPid();
-    ASSERT_EQ(::kill(windowManager, SIGSTOP), 0);
+    // Stopped once idle, so that it holds no server grab that would stop the test as well.
+    auto stopped = stopWindowManagerWhenIdle(desktop());
+    ASSERT_TRUE(stopped);
     press("ctrl+alt+3");
     ::kill(vormelo->pid(), SIGTERM);
     const auto status = vormelo->waitForExit(quitDeadline);
-    ::kill(windowManager, SIGCONT);
+    stopped->resume();
     EXPECT_EQ(status, 0) << readFile(logPath);
     EXPECT_TRUE(waitForState(viewer, normalState));
     EXPECT_TRUE(waitForState(editor, normalState));
