@@ -61,6 +61,23 @@ protected:
         return window.value_or(0);
     }
 
+    // An editor and a viewer window, Vormelo started with the rules and switched to the editor's
+    // project, so that the viewer is hidden.
+    struct EditorAndViewer {
+        xcb_window_t editor = 0;
+        xcb_window_t viewer = 0;
+    };
+    EditorAndViewer startWithTheViewerHidden() {
+        EXPECT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+        const EditorAndViewer windows{openWindow("notes", "Editor"),
+                                      openWindow("picture", "Viewer")};
+        startVormelo();
+        EXPECT_TRUE(waitUntilTracking(2));
+        press("ctrl+alt+2");
+        EXPECT_TRUE(waitForState(windows.viewer, iconicState));
+        return windows;
+    }
+
     void startVormelo() {
         SpawnOptions options;
         options.argv = {VORMELO_BINARY_PATH};

@@ -41,13 +41,8 @@ TEST_F(FaultsTest, WindowsClosingDuringASwitchDoNotStopIt) {
 }
 
 TEST_F(FaultsTest, AReplacedWindowManagerIsFollowed) {
-    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
-    const auto editor = openWindow("notes", "Editor");
-    const auto viewer = openWindow("picture", "Viewer");
-    startVormelo();
-    ASSERT_TRUE(waitUntilTracking(2));
-    press("ctrl+alt+2");
-    ASSERT_TRUE(waitForState(viewer, iconicState));
+    const auto [editor, viewer] = startWithTheViewerHidden();
+    ASSERT_FALSE(HasFailure());
 
     const auto oldCheck = desktop().property32(desktop().root(), "_NET_SUPPORTING_WM_CHECK");
     SpawnOptions replacement;

@@ -50,13 +50,8 @@ protected:
 };
 
 TEST_P(QuitTest, AForgedClientListNeitherStopsTheShortcutsNorHoldsUpTheQuit) {
-    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
-    const auto editor = openWindow("notes", "Editor");
-    const auto viewer = openWindow("picture", "Viewer");
-    startVormelo();
-    ASSERT_TRUE(waitUntilTracking(2));
-    press("ctrl+alt+2");
-    ASSERT_TRUE(waitForState(viewer, iconicState));
+    const auto [editor, viewer] = startWithTheViewerHidden();
+    ASSERT_FALSE(HasFailure());
 
     forgeClientList(GetParam());
     press("ctrl+alt+3");
@@ -86,13 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, QuitTest,
 // With the window manager stopped, a switch's batch waits for it; quitting interrupts that wait,
 // sends the restores and ends. The window manager carries them out when it continues.
 TEST_F(RunningVormeloTest, QuittingWhileTheWindowManagerIsStoppedEndsAndItRestoresLater) {
-    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
-    const auto editor = openWindow("notes", "Editor");
-    const auto viewer = openWindow("picture", "Viewer");
-    startVormelo();
-    ASSERT_TRUE(waitUntilTracking(2));
-    press("ctrl+alt+2");
-    ASSERT_TRUE(waitForState(viewer, iconicState));
+    const auto [editor, viewer] = startWithTheViewerHidden();
+    ASSERT_FALSE(HasFailure());
 
     // Stopped once idle, so that it holds no server grab that would stop the test as well.
     auto stopped = stopWindowManagerWhenIdle(desktop());
