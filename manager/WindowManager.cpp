@@ -198,6 +198,12 @@ void WindowManager::windowDestroyed(WindowElement element) {
 void WindowManager::windowDeminimized(WindowElement element) {
     const auto id = windowID(element);
     const ManagedWindow* window = id ? findWindow(*id) : nullptr;
+    if (window != nullptr && minimizesInFlight_.contains(*id)) {
+        // Stale news: the running batch has hidden the window (and claimed it) since. Its
+        // completion and the scan after it tell what became of the window.
+        refreshWindows();
+        return;
+    }
     if (window != nullptr) {
         // A window we hid that belongs on screen is back: it needs its place, unless the
         // running batch restores it and so places it itself (its own restores come back here).

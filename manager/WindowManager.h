@@ -242,6 +242,9 @@ private:
     // The windows the running arrangement batch restores. A de-minimise of one of them is the
     // batch's own restore (or comes to the same), and the batch places it anyway.
     std::set<Identifier> restoresInFlight_;
+    // The windows the running batch minimises: news that one of them was shown again is older
+    // than the batch's own request (it was read before the window manager carried that out).
+    std::set<Identifier> minimizesInFlight_;
     bool activationRequested_ = false;
     std::shared_ptr<Activation> pendingActivation_;
     std::optional<SpaceTransition> pendingSpaceTransition_;

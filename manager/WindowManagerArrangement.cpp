@@ -39,8 +39,11 @@ void WindowManager::run(ArrangementPlan plan) {
     }
     setBusy(true);
     for (const auto& action : plan.actions) {
-        if (action.kind == WindowAction::Kind::restore)
+        if (action.kind == WindowAction::Kind::restore) {
             restoresInFlight_.insert(action.windowID);
+        } else {
+            minimizesInFlight_.insert(action.windowID);
+        }
     }
     env_.queue.async([&client = env_.client, &mainThread = env_.mainThread, clock = env_.batchClock,
                       alive = std::weak_ptr<bool>(alive_), handles = handles_,
@@ -55,6 +58,7 @@ void WindowManager::run(ArrangementPlan plan) {
 
 void WindowManager::finishBatch(const BatchResult& result) {
     restoresInFlight_.clear();
+    minimizesInFlight_.clear();
     auto windows = windows_;
     for (const auto& exit : result.exits) {
         for (auto& window : windows) {

@@ -103,7 +103,9 @@ protected:
         vormelo->terminate(10s);
         EXPECT_EQ(vormelo->waitForExit(1s), 0) << readFile(logPath);
         for (const auto window : windows)
-            EXPECT_TRUE(waitForState(window, normalState)) << idText(window);
+            EXPECT_TRUE(waitForState(window, normalState))
+                << idText(window) << "\n"
+                << readFile(logPath) << readFile(settingsPath);
     }
 };
 

@@ -152,6 +152,26 @@ TEST_F(MinimizeOwnershipTest, AMarkedHiddenWindowIsRestoredEvenWithoutItsSavedRe
     EXPECT_FALSE(fake.window(shell)->minimized);
 }
 
+TEST_F(MinimizeOwnershipTest, NewsOfAnEarlierRestoreDoesNotTakeAWindowFromTheBatchHidingIt) {
+    const auto state = writeRules(/*terminalOnly=*/true);
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    m.switchProject(state.projects[2].id, false);
+    settle();
+    ASSERT_FALSE(fake.window(shell)->minimized);
+
+    m.switchProject(state.projects[1].id, false);  // its batch hides the window again
+    emit events.windowDeminimized(shell);          // late news of the restore before
+    settle();
+    EXPECT_TRUE(fake.window(shell)->minimized);
+    EXPECT_TRUE(managed(shell)->isMinimizedByManager);
+    EXPECT_TRUE(fake.window(shell)->hiddenMark);
+    m.shutdown();
+    EXPECT_FALSE(fake.window(shell)->minimized);
+}
+
 TEST_F(MinimizeOwnershipTest, AWindowTheUserBringsBackLosesItsMark) {
     const auto state = writeRules(/*terminalOnly=*/true);
     const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
