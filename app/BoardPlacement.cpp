@@ -4,11 +4,6 @@
 
 namespace vormelo {
 
-bool mouseInRect(Point point, const Rect& rect) {
-    return point.x >= rect.minX() && point.x < rect.maxX() && point.y > rect.minY() &&
-           point.y <= rect.maxY();
-}
-
 std::optional<NotchScreen> boardScreen(const std::vector<NotchScreen>& screens,
                                        const std::optional<NotchScreen>& mainScreen, Point mouse) {
     for (const auto& screen : screens) {

@@ -22,10 +22,6 @@ inline constexpr Size boardSize{720, 480};
 inline constexpr Size boardMinimumSize{600, 400};
 inline constexpr Size boardMaximumSize{1000, 900};
 
-// The mouse-in-rectangle rule of y-up coordinates: the left and top edges count as inside, the
-// right and bottom edges do not.
-bool mouseInRect(Point point, const Rect& rect);
-
 // The screen the board opens on: the first in `screens` (the system's order) holding the mouse,
 // else the main screen, else none.
 std::optional<NotchScreen> boardScreen(const std::vector<NotchScreen>& screens,

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QRegion>
-#include <QSize>
+#include "notch/PanelShape.h"
 
 class QWidget;
 
@@ -9,13 +8,10 @@ namespace vormelo {
 
 inline constexpr int boardCornerRadius = 15;
 
-// The area of a rectangle of `size` with corners rounded by `radius`, as a window mask.
-QRegion roundedMask(QSize size, int radius);
-
-// Gives the board's panel its shape before it is first shown. With a compositing manager the
-// panel is translucent and the board paints its own rounded shape; without one, translucent
-// pixels would show black, so a rounded window mask cuts the corners off instead, following
-// every resize.
-void dressBoardPanel(QWidget& panel, bool compositing);
+// Gives the board's panel its shape before it is first shown (dressPanel with the board's
+// corner radius).
+inline void dressBoardPanel(QWidget& panel, bool compositing) {
+    dressPanel(panel, compositing, boardCornerRadius);
+}
 
 }  // namespace vormelo

@@ -123,7 +123,8 @@ void VormeloAppDelegate::applicationWillTerminate() {
     env_.gestures.stop();
     env_.desktopTransition.dropCompletion();
     env_.desktopTransition.finish(false);
-    // The drag-to-project controller has no place on this desktop yet; nothing to stop.
+    if (ridividaza_)
+        ridividaza_->stop();
     env_.manager.shutdown();
 }
 
@@ -135,6 +136,8 @@ bool VormeloAppDelegate::applicationShouldHandleReopen() {
 void VormeloAppDelegate::startWindowControl() {
     if (windowControlStarted_)
         return;
+    if (env_.makeRidividaza)
+        ridividaza_ = env_.makeRidividaza();
     std::weak_ptr<VormeloAppDelegate*> weak = self_;
     env_.manager.onPrepareProjectSwitch = [weak](std::function<void(bool)> completion) {
         if (auto self = weak.lock())

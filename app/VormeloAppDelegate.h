@@ -14,6 +14,7 @@
 #include "app/LocalEventMonitor.h"
 #include "app/SettingsWindow.h"
 #include "app/StatusTray.h"
+#include "notch/RidividazaController.h"
 #include "notch/VormeloPanel.h"
 
 class QAction;
@@ -53,6 +54,9 @@ struct AppDelegateEnvironment {
     std::function<void(QWidget* parent)> showWindowAccessHelp;
     // Ends the event loop; QCoreApplication::exit when absent.
     std::function<void()> terminate;
+    // The drag-to-project controller (with the seams, the launcher and the switch capsule),
+    // made when window control starts; none in some tests.
+    std::function<std::unique_ptr<RidividazaController>()> makeRidividaza;
     // The single-instance claim: a later start of Vormelo shows the board. None in some tests.
     SingleInstance* instance = nullptr;
 };
@@ -105,6 +109,7 @@ public:
     bool dismissAfterMenuTracking() const { return dismissAfterMenuTracking_; }
     std::size_t trackingMenuCount();
     bool hasClickMonitors() const { return localMonitor_ != nullptr; }
+    RidividazaController* ridividaza() const { return ridividaza_.get(); }
 
 private:
     void installMenu();
@@ -117,6 +122,7 @@ private:
 
     AppDelegateEnvironment env_;
     std::unique_ptr<StatusTray> statusItem_;
+    std::unique_ptr<RidividazaController> ridividaza_;
     QPointer<VormeloPanel> board_;
     QPointer<SettingsWindow> settingsWindow_;
     bool windowControlStarted_ = false;

@@ -28,6 +28,8 @@
 #include "manager/QtMainThread.h"
 #include "manager/ThreadTaskQueue.h"
 #include "manager/WindowManager.h"
+#include "notch/LocalMouseMonitor.h"
+#include "notch/x11/X11MouseMonitor.h"
 #include "ui/AppIcon.h"
 #include "ui/ProjectBoard.h"
 #include "ui/SettingsView.h"
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     TrackpadGestureController gestures({gestureInput, mainThread, timers, sleepWatcher.get()});
     UpdateController updates(nullptr, build::information());
     QtBoardScreens screens;
+    const bool compositing = compositingManagerRunning({}).value_or(false);
 
     VormeloAppDelegate delegate({
         .manager = manager,
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
         },
         .log = [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); },
         .panelEnvironment = nullptr,
-        .compositing = [] { return compositingManagerRunning({}).value_or(false); },
+        .compositing = [compositing] { return compositing; },
         .makeClickMonitor = []() -> std::unique_ptr<GlobalClickMonitor> {
             auto monitor = X11ClickMonitor::start({});
             if (!monitor) {
@@ -166,6 +169,42 @@ int main(int argc, char** argv) {
         // exit, not quit: quit asks every window to close, and the board and the settings
         // window refuse (they only hide).
         .terminate = [] { QCoreApplication::exit(0); },
+        .makeRidividaza =
+            [&]() {
+                return std::make_unique<RidividazaController>(RidividazaEnvironment{
+                    .manager = manager,
+                    .windowAccess = client,
+                    .timers = timers,
+                    .screens =
+                        [&displays] {
+                            std::vector<ControllerScreen> list;
+                            for (const auto& display : displays.displays()) {
+                                NotchScreen screen;
+                                screen.frame = display.frame;
+                                screen.visibleFrame = display.visibleFrame;
+                                list.push_back({screen, screenID(display)});
+                            }
+                            return list;
+                        },
+                    .mouseLocation = [&screens] { return screens.mouseLocation(); },
+                    .makeGlobalMonitor = []() -> std::unique_ptr<MouseEventSource> {
+                        auto monitor = X11MouseMonitor::start({});
+                        if (!monitor) {
+                            ::syslog(LOG_WARNING, "Vormelo UI no mouse monitor: %s",
+                                     monitor.error().c_str());
+                            return nullptr;
+                        }
+                        return std::move(monitor).value();
+                    },
+                    .makeLocalMonitor = []() -> std::unique_ptr<MouseEventSource> {
+                        return std::make_unique<LocalMouseMonitor>();
+                    },
+                    .panelEnvironment = nullptr,
+                    .compositing = [compositing] { return compositing; },
+                    .log =
+                        [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); },
+                });
+            },
         .instance = &instance,
     });
 

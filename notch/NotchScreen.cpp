@@ -26,6 +26,16 @@ double notchCentre(const NotchScreen& screen) {
     return screen.frame.midX();
 }
 
+bool mouseInRect(Point point, const Rect& rect) {
+    return point.x >= rect.minX() && point.x < rect.maxX() && point.y > rect.minY() &&
+           point.y <= rect.maxY();
+}
+
+bool pointInRect(Point point, const Rect& rect) {
+    return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() &&
+           point.y < rect.maxY();
+}
+
 Rect frameworkRect(double x, double y, double width, double height, double primaryTop) {
     return {x, primaryTop - (y + height), width, height};
 }

@@ -26,6 +26,13 @@ struct NotchScreen {
 // starts; otherwise the middle of the screen's frame.
 double notchCentre(const NotchScreen& screen);
 
+// The mouse-in-rectangle rule of y-up coordinates: the left and top edges count as inside, the
+// right and bottom edges do not.
+bool mouseInRect(Point point, const Rect& rect);
+// The point-in-rectangle rule: the left and bottom edges count as inside, the right and top
+// edges do not.
+bool pointInRect(Point point, const Rect& rect);
+
 // Framework coordinates against Qt's (origin at the top left of the primary display, y down).
 // `primaryTop` is the maximum y of the primary display's frame in framework coordinates, which
 // is its height, as the primary display's bottom-left corner is the framework origin.

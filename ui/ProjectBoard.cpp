@@ -351,7 +351,7 @@ void ProjectBoard::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
     // The dark translucent material, then black at 72 %.
-    painter.fillPath(shape, QColor(38, 38, 42, 200));
+    painter.fillPath(shape, ui::material());
     painter.fillPath(shape, ui::black(0.72));
     // A 1 px outline inside the shape.
     const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);

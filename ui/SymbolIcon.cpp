@@ -18,7 +18,7 @@ namespace vormelo {
 namespace {
 
 // Symbol name -> Lucide file name. Filled symbols map to the outlined Lucide icon.
-constexpr std::array<std::pair<std::string_view, const char*>, 28> symbols = {{
+constexpr std::array<std::pair<std::string_view, const char*>, 30> symbols = {{
     {"folder", "folder"},
     {"graduationcap", "graduation-cap"},
     {"hammer", "hammer"},
@@ -47,6 +47,8 @@ constexpr std::array<std::pair<std::string_view, const char*>, 28> symbols = {{
     {"rectangle.lefthalf.inset.filled", "panel-left"},
     {"rectangle.split.3x1", "columns-3"},
     {"square.grid.2x2", "grid-2x2"},
+    {"tray", "inbox"},
+    {"paintbrush", "paintbrush"},
 }};
 
 constexpr std::string_view fallbackSymbol = "folder";

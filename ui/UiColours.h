@@ -11,6 +11,10 @@ inline QColor white(double opacity) {
 inline QColor black(double opacity) {
     return QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity));
 }
+// The dark translucent material under the board, the drag-to-project panel and the capsules.
+inline QColor material() {
+    return QColor(38, 38, 42, 200);
+}
 inline QColor primaryText() {
     return white(0.92);
 }

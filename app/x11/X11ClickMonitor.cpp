@@ -2,6 +2,8 @@
 
 #include <xcb/xinput.h>
 
+#include "access/x11/X11RawPointerInput.h"
+
 namespace vormelo {
 
 using x11::XcbReply;
@@ -17,33 +19,11 @@ bool isWheel(int button) {
 
 Result<std::unique_ptr<X11ClickMonitor>, std::string> X11ClickMonitor::start(
     const std::string& display) {
-    auto connection = x11::XcbConnection::open(display.empty() ? nullptr : display.c_str());
-    if (!connection)
-        return Failure{std::string("cannot connect to the X display")};
-    xcb_connection_t* c = connection->get();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
-    if (extension == nullptr || !extension->present)
-        return Failure{std::string("the X server has no XInput extension")};
-
-    // Raw events exist since XI 2.0; announcing 2.2 makes the server send them during grabs.
-    xcb_generic_error_t* rawError = nullptr;
-    XcbReply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &rawError));
-    XcbReply<xcb_generic_error_t> error(rawError);
-    if (!version || error || version->major_version < 2)
-        return Failure{std::string("the X server does not speak XInput 2")};
-
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t bits;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    if (const std::uint8_t code = x11::errorCodeOf(
-            c, xcb_input_xi_select_events_checked(c, connection->root(), 1, &selection.head));
-        code != 0) {
-        return Failure{"selecting raw button presses failed with X error " + std::to_string(code)};
-    }
+    auto input = x11::openRawPointerInput(display, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
+    if (!input)
+        return Failure{input.error()};
     return std::unique_ptr<X11ClickMonitor>(
-        new X11ClickMonitor(std::move(*connection), extension->major_opcode));
+        new X11ClickMonitor(std::move(input.value().connection), input.value().opcode));
 }
 
 X11ClickMonitor::X11ClickMonitor(x11::XcbConnection connection, std::uint8_t inputOpcode)

@@ -35,7 +35,9 @@ TEST(SymbolIcon, everyKnownSymbolDrawsSomething) {
                                       "xmark",
                                       "ellipsis",
                                       "hand.raised.fill",
-                                      "rectangle.split.2x2"};
+                                      "rectangle.split.2x2",
+                                      "tray",
+                                      "paintbrush"};
     for (auto layout : allWindowLayouts)
         names.emplace_back(symbol(layout));
     for (const auto& name : names) {

@@ -1,4 +1,4 @@
-#include "app/PanelDress.h"
+#include "notch/PanelShape.h"
 
 #include <QEvent>
 #include <QPainterPath>
@@ -11,15 +11,20 @@ namespace {
 // Keeps the mask of the widget it watches rounded at every size.
 class RoundedMaskKeeper : public QObject {
 public:
-    explicit RoundedMaskKeeper(QWidget& panel) : QObject(&panel) { panel.installEventFilter(this); }
+    RoundedMaskKeeper(QWidget& panel, int radius) : QObject(&panel), radius_(radius) {
+        panel.installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize) {
             auto* widget = static_cast<QWidget*>(watched);
-            widget->setMask(roundedMask(widget->size(), boardCornerRadius));
+            widget->setMask(roundedMask(widget->size(), radius_));
         }
         return false;
     }
+
+private:
+    int radius_;
 };
 
 }  // namespace
@@ -32,13 +37,13 @@ QRegion roundedMask(QSize size, int radius) {
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
-void dressBoardPanel(QWidget& panel, bool compositing) {
+void dressPanel(QWidget& panel, bool compositing, int cornerRadius) {
     if (compositing) {
         panel.setAttribute(Qt::WA_TranslucentBackground);
         return;
     }
-    panel.setMask(roundedMask(panel.size(), boardCornerRadius));
-    new RoundedMaskKeeper(panel);
+    panel.setMask(roundedMask(panel.size(), cornerRadius));
+    new RoundedMaskKeeper(panel, cornerRadius);
 }
 
 }  // namespace vormelo

@@ -1,0 +1,128 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
+#include "manager/WindowManager.h"
+#include "notch/RidividazaController.h"
+#include "notch/RidividazaGeometry.h"
+#include "ui/SymbolIcon.h"
+#include "ui/WindowText.h"
+
+namespace vormelo {
+
+using namespace ridividaza;
+
+namespace {
+
+QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+// A symbol and a text side by side, centred in the capsule.
+QWidget* symbolAndText(const std::string& symbol, const QString& text, int pixels,
+                       QFont::Weight weight, int padding, QWidget* parent = nullptr) {
+    auto* row = new QWidget(parent);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(padding, 0, padding, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(symbolPixmap(symbol, pixels + 2, Qt::white, row->devicePixelRatioF()));
+    layout->addWidget(icon);
+    auto* label = new QLabel(text, row);
+    label->setObjectName(QStringLiteral("capsuleText"));
+    label->setFont(pixelFont(label->font(), pixels, weight));
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 0);
+    layout->addStretch(1);
+    return row;
+}
+
+// The launcher's content: one flat button filling the capsule.
+class LauncherButton : public QPushButton {
+public:
+    LauncherButton() {
+        setObjectName(QStringLiteral("launcherButton"));
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setToolTip(QStringLiteral("Show Vormelo projects"));
+        setAccessibleName(QStringLiteral("Show Vormelo projects"));
+        setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(symbolAndText("rectangle.split.2x2", QStringLiteral("Vormelo"), 14,
+                                        QFont::DemiBold, 0, this));
+    }
+};
+
+}  // namespace
+
+FeedbackEnvironment RidividazaController::feedbackEnvironment() const {
+    return {env_.timers, env_.panelEnvironment, env_.compositing && env_.compositing(), env_.log};
+}
+
+void RidividazaController::hideLauncher() {
+    if (launcher_)
+        launcher_->hide(false);
+}
+
+void RidividazaController::updateLauncher(Point point) {
+    const auto screens = env_.screens();
+    const auto entered = std::find_if(screens.begin(), screens.end(), [&](const auto& screen) {
+        return mouseInRect(point, launcherArea(screen.screen));
+    });
+    if (entered == screens.end()) {
+        launcherEntry_.screenID.reset();
+        return;
+    }
+    const bool justEntered = launcherEntry_.screenID != entered->id;
+    launcherEntry_.screenID = entered->id;
+    if (!justEntered)
+        return;
+    if (draggedWindow_ || draggingSeam_ || panelVisible() ||
+        (projectFeedback_ && projectFeedback_->panel().isVisible())) {
+        return;
+    }
+    if (!launcher_)
+        launcher_ = std::make_unique<NotchFeedbackPanel>(feedbackEnvironment());
+    auto* button = new LauncherButton;
+    std::weak_ptr<RidividazaController*> weak = self_;
+    connect(button, &QPushButton::clicked, this, [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        (*self)->hideLauncher();
+        if ((*self)->env_.manager.onShowBoard)
+            (*self)->env_.manager.onShowBoard();
+    });
+    launcher_->show(entered->screen, 174, 2.0, true, button);
+}
+
+void RidividazaController::showProjectFeedback(const std::optional<Project>& project) {
+    const auto screens = env_.screens();
+    const Point mouse = env_.mouseLocation ? env_.mouseLocation() : Point{};
+    auto chosen = std::find_if(screens.begin(), screens.end(), [&](const auto& screen) {
+        return mouseInRect(mouse, screen.screen.frame);
+    });
+    if (chosen == screens.end())
+        chosen = screens.begin();  // the main screen: the primary one comes first
+    if (chosen == screens.end())
+        return;
+    hideLauncher();
+    if (!projectFeedback_)
+        projectFeedback_ = std::make_unique<NotchFeedbackPanel>(feedbackEnvironment());
+    QWidget* content =
+        project
+            ? symbolAndText(project->symbol, displayableText(project->name), 15, QFont::Medium, 18)
+            : symbolAndText("tray", QStringLiteral("Unassigned"), 15, QFont::Medium, 18);
+    projectFeedback_->show(chosen->screen, 280, 1.0, false, content);
+}
+
+}  // namespace vormelo
