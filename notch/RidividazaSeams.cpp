@@ -41,7 +41,9 @@ void RidividazaController::updateSeams() {
         return;
 
     const bool compositing = env_.compositing && env_.compositing();
-    for (const auto& screen : env_.screens()) {
+    const auto screens = env_.screens();
+    const double top = primaryTop(screens);
+    for (const auto& screen : screens) {
         int arrangeable = 0;
         for (const auto& window : env_.manager.windows()) {
             if (window.projectID == state.activeProjectID && window.screenID == screen.id &&
@@ -56,7 +58,7 @@ void RidividazaController::updateSeams() {
         const double gap = state.settings.gap;
         SeamHandle* handle = nullptr;
         QWidget* panel =
-            makeSeamPanel(seamFrame(visible, gap, project->mainRatio), compositing, handle);
+            makeSeamPanel(seamFrame(visible, gap, project->mainRatio), top, compositing, handle);
         std::weak_ptr<RidividazaController*> weak = self_;
         handle->onBegin = [weak] {
             if (auto self = weak.lock()) {

@@ -100,7 +100,8 @@ void SeamHandle::mouseReleaseEvent(QMouseEvent* event) {
         end();
 }
 
-QWidget* makeSeamPanel(const Rect& frame, bool compositing, SeamHandle*& handle) {
+QWidget* makeSeamPanel(const Rect& frame, double primaryTop, bool compositing,
+                       SeamHandle*& handle) {
     auto* panel = new SeamPanel(compositing);
     if (compositing)
         panel->setAttribute(Qt::WA_TranslucentBackground);
@@ -108,7 +109,7 @@ QWidget* makeSeamPanel(const Rect& frame, bool compositing, SeamHandle*& handle)
     layout->setContentsMargins(0, 0, 0, 0);
     handle = new SeamHandle(panel);
     layout->addWidget(handle);
-    const QtRect placed = qtRect(frame, primaryScreenTop());
+    const QtRect placed = qtRect(frame, primaryTop);
     panel->setGeometry(placed.x, placed.y, placed.width, placed.height);
     dressPanel(*panel, false, 5);
     return panel;

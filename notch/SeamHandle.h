@@ -34,8 +34,9 @@ private:
     bool pressed_ = false;
 };
 
-// A top-level seam panel with `frame` (framework coordinates): never focused, not managed by
-// the window manager, on top; its content is a SeamHandle, returned through `handle`.
-QWidget* makeSeamPanel(const Rect& frame, bool compositing, SeamHandle*& handle);
+// A top-level seam panel with `frame` (framework coordinates; `primaryTop` is the maximum y of
+// the primary display): never focused, not managed by the window manager, on top; its content
+// is a SeamHandle, returned through `handle`.
+QWidget* makeSeamPanel(const Rect& frame, double primaryTop, bool compositing, SeamHandle*& handle);
 
 }  // namespace vormelo
