@@ -158,7 +158,8 @@ QWidget* ProjectColumn::buildEmptyNote() {
     setTextColour(heading, ui::primaryText());
     stack->addWidget(heading);
     auto* hint = new QLabel(
-        QStringLiteral("Assign a window from the list below, or drag its title bar to Ridividaza."),
+        QStringLiteral("Assign a window from the list below, or drag its title bar to Ridividaza, "
+                       "the drop target at the top centre of the display."),
         note);
     hint->setFont(pixelFont(hint->font(), 11));
     hint->setAlignment(Qt::AlignHCenter);

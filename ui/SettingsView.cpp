@@ -255,6 +255,9 @@ QWidget* SettingsView::arrangementSection() {
     rows->addWidget(settingToggle(QStringLiteral("Open Ridividaza when dragging toward top center"),
                                   &AppSettings::ridividazaEnabled,
                                   QStringLiteral("ridividazaEnabled")));
+    rows->addWidget(form::caption(
+        QStringLiteral("Ridividaza is the drop target at the top centre of a display: drag a "
+                       "window by its title bar there and release it on a project to assign it.")));
     rows->addWidget(
         settingToggle(QStringLiteral("Show the resize handle between Main and stack windows"),
                       &AppSettings::seamResizingEnabled, QStringLiteral("seamResizingEnabled")));

@@ -174,7 +174,8 @@ TEST_F(ProjectColumnTest, RowsListTheProjectsWindowsInOrder) {
         texts << label->text();
     EXPECT_EQ(texts, QStringList({QStringLiteral("No windows yet"),
                                   QStringLiteral("Assign a window from the list below, or drag "
-                                                 "its title bar to Ridividaza.")}));
+                                                 "its title bar to Ridividaza, the drop target "
+                                                 "at the top centre of the display.")}));
 }
 
 TEST_F(ProjectColumnTest, ALongProjectNameIsElidedInItsColumn) {
