@@ -99,6 +99,7 @@ protected:
             },
             .showWindowAccessHelp = nullptr,
             .terminate = [] {},
+            .makeRidividaza = nullptr,
             .instance = nullptr,
         });
         delegate->applicationDidFinishLaunching();

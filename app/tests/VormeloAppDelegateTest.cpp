@@ -20,6 +20,7 @@
 #include "gestures/TrackpadGestureController.h"
 #include "gestures/fake/FakeGestureInput.h"
 #include "manager/tests/ManagerFixture.h"
+#include "notch/LocalMouseMonitor.h"
 #include "notch/fake/ManualPanelAnimator.h"
 
 namespace vormelo {
@@ -138,6 +139,23 @@ protected:
             .makeClickMonitor = nullptr,
             .showWindowAccessHelp = [this](QWidget*) { ++helpShown; },
             .terminate = [this] { ++terminations; },
+            .makeRidividaza =
+                [this] {
+                    return std::make_unique<RidividazaController>(RidividazaEnvironment{
+                        .manager = *manager,
+                        .windowAccess = fake,
+                        .timers = timers,
+                        .screens = [] { return std::vector<ControllerScreen>{}; },
+                        .mouseLocation = nullptr,
+                        .makeGlobalMonitor = nullptr,
+                        .makeLocalMonitor = []() -> std::unique_ptr<MouseEventSource> {
+                            return std::make_unique<LocalMouseMonitor>();
+                        },
+                        .panelEnvironment = nullptr,
+                        .compositing = nullptr,
+                        .log = nullptr,
+                    });
+                },
             .instance = instance.get(),
         });
         return *delegate;
@@ -196,6 +214,9 @@ TEST_F(AppDelegateTest, LaunchShowsTheTrayIconStartsTheManagerAndShowsTheBoard) 
     EXPECT_EQ(tray.accessibleName, "Vormelo projects");
     EXPECT_TRUE(manager->isMonitoring());
     EXPECT_TRUE(delegate->windowControlStarted());
+    ASSERT_NE(delegate->ridividaza(), nullptr) << "window control starts the drag controller";
+    EXPECT_TRUE(delegate->ridividaza()->hasMonitors());
+    EXPECT_TRUE(static_cast<bool>(manager->onArrangementChanged));
     EXPECT_TRUE(updates.started() || updates.status().has_value()) << "the updater was started";
     EXPECT_EQ(gestures.status(), gesture_status::listening) << "gestures follow the state";
 
@@ -593,6 +614,9 @@ TEST_F(AppDelegateTest, QuitStopsGesturesEndsTheTransitionAndRestoresEveryHidden
     EXPECT_FALSE(fake.window(terminal)->minimized);
     EXPECT_TRUE(manager->ownedMinimizations().empty());
     EXPECT_FALSE(delegate->hasClickMonitors());
+    ASSERT_NE(delegate->ridividaza(), nullptr);
+    EXPECT_FALSE(delegate->ridividaza()->hasMonitors()) << "the drag controller stopped";
+    EXPECT_FALSE(static_cast<bool>(manager->onArrangementChanged));
 
     // Nothing the delegate wired acts any more.
     manager->setAppRule("org.example.Editor", std::nullopt);

@@ -1,67 +1,14 @@
 // The whole program as a user meets it: the real vormelo binary on a private desktop with a
 // window manager (openbox), a compositor (xcompmgr) and a tray (trayer), driven only from
 // outside with xdotool and wmctrl; results read from the X server.
-#include "app/tests/RunningVormelo.h"
-#include "app/tests/ShellDriver.h"
+#include "app/tests/ShellFixture.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT();
 
 namespace vormelo::desktop {
 namespace {
 
-// The compositor and the tray, started once for this binary after the desktop itself.
-class CompositorAndTrayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        DesktopSession* session = DesktopEnvironment::session();
-        if (session == nullptr) {
-            failure_ = "no desktop";
-            return;
-        }
-        compositor_ = session->spawn({"xcompmgr"});
-        if (!compositor_ || !waitUntil([&] { return selectionOwned(*session, "_NET_WM_CM_S0"); })) {
-            failure_ = "xcompmgr did not become the compositing manager (is it installed?)";
-            return;
-        }
-        // A tray across the top right that reserves its strip of the work area, as panels do.
-        tray_ = session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                "request", "--height", "24", "--SetDockType", "true",
-                                "--SetPartialStrut", "true"});
-        const ShellDriver shell(*session);
-        if (!tray_ || !waitUntil([&] {
-                return selectionOwned(*session, "_NET_SYSTEM_TRAY_S0") &&
-                       shell.clientOfClass("trayer").has_value();
-            })) {
-            failure_ = "trayer did not start a managed tray (is it installed?)";
-            return;
-        }
-        failure_.clear();
-    }
-    void TearDown() override {
-        tray_.reset();
-        compositor_.reset();
-    }
-    static const std::string& failure() { return failure_; }
-
-private:
-    static bool selectionOwned(const DesktopSession& session, const std::string& name) {
-        xcb_connection_t* c = session.connection();
-        xcb_generic_error_t* error = nullptr;
-        auto* reply = xcb_get_selection_owner_reply(
-            c, xcb_get_selection_owner(c, session.atom(name)), &error);
-        free(error);
-        const bool owned = reply != nullptr && reply->owner != XCB_WINDOW_NONE;
-        free(reply);
-        return owned;
-    }
-
-    std::optional<ChildProcess> compositor_;
-    std::optional<ChildProcess> tray_;
-    static inline std::string failure_ = "not started";
-};
-
-[[maybe_unused]] ::testing::Environment* const compositorAndTray =
-    ::testing::AddGlobalTestEnvironment(new CompositorAndTrayEnvironment);
+VORMELO_COMPOSITOR_AND_TRAY_ENVIRONMENT();
 
 // Where the board's content puts things, in pixels from the board's top left (measured once on a
 // screenshot): the board is padded by 12, its header row is 22 tall and followed by 10 of
@@ -91,80 +38,6 @@ std::pair<int, int> columnHeaderPoint(const OuterFrame& board, int index, int co
 std::pair<int, int> boardHeaderPoint(const OuterFrame& board) {
     return {board.x + board.width / 3, board.y + boardPadding + boardHeaderHeight / 2};
 }
-
-class ShellTest : public RunningVormeloTest {
-protected:
-    void SetUp() override {
-        RunningVormeloTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (!CompositorAndTrayEnvironment::failure().empty()) {
-            if (std::getenv("VORMELO_REQUIRE_DESKTOP") != nullptr)
-                FAIL() << CompositorAndTrayEnvironment::failure();
-            GTEST_SKIP() << CompositorAndTrayEnvironment::failure();
-        }
-    }
-
-    // Personal (active, no windows), Development (Editor windows), Design (Viewer windows).
-    PersistentState personalActive() {
-        auto state = settingsWithRules();
-        state.activeProjectID = state.projects[0].id;
-        return state;
-    }
-
-    // Starts the program and waits until its board is shown; returns the board's window.
-    xcb_window_t startAndWaitForBoard() {
-        startVormelo();
-        auto board = driver().waitForVisibleWindow("Vormelo Projects");
-        EXPECT_TRUE(board) << "no board; see " << logPath;
-        // Clicks go where the board's content is once it has slid in.
-        if (board) {
-            EXPECT_TRUE(waitUntil([&] { return driver().fullyOpaque(*board); }));
-        }
-        return board.value_or(0);
-    }
-
-    OuterFrame frameOf(xcb_window_t window) {
-        auto frame = desktop().outerFrame(window);
-        EXPECT_TRUE(frame);
-        return frame.value_or(OuterFrame{});
-    }
-
-    // Right click on the tray icon, then the `item`th entry chosen with the keyboard (separators
-    // are skipped by the menu itself).
-    void chooseFromTrayMenu(int item) {
-        std::optional<OuterFrame> icon;
-        ASSERT_TRUE(waitUntil([&] {
-            return (icon = driver().trayIcon(vormelo->pid())).has_value();
-        })) << "no icon of Vormelo in the tray";
-        driver().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
-        // Like the first click into the board, a press on the icon is now and then not delivered;
-        // one more right click (see ClickingAProjectHeader...).
-        if (!waitUntil([&] { return driver().popupShown(vormelo->pid()); },
-                       std::chrono::milliseconds(1500))) {
-            driver().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
-        }
-        ASSERT_TRUE(waitUntil([&] { return driver().popupShown(vormelo->pid()); }))
-            << "the tray menu did not open";
-        for (int i = 0; i < item; ++i)
-            driver().key("Down");
-        driver().key("Return");
-        ASSERT_TRUE(waitUntil([&] { return !driver().popupShown(vormelo->pid()); }));
-    }
-
-    // A left click near the left or the right edge of the tray icon. Two clicks in a row land
-    // apart, so that the program sees two clicks and not one double click.
-    enum class Side { left, right };
-    void leftClickTrayIcon(Side side) {
-        std::optional<OuterFrame> icon;
-        ASSERT_TRUE(
-            waitUntil([&] { return (icon = driver().trayIcon(vormelo->pid())).has_value(); }));
-        const int x = side == Side::left ? icon->x + 3 : icon->x + icon->width - 4;
-        driver().click(x, icon->y + icon->height / 2, 1);
-    }
-
-    ShellDriver driver() { return ShellDriver(desktop()); }
-};
 
 TEST_F(ShellTest, TheBoardHangsFromTheTopCentreOfTheWorkAreaAtLaunch) {
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
