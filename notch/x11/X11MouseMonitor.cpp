@@ -62,13 +62,14 @@ void X11MouseMonitor::readEvents() {
                     reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event.get());
                 if (button->detail != 1)
                     break;
+                const bool press = generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
                 if (motionTimer_.isActive()) {
+                    // The move came before the button changed: the pointer is read after it,
+                    // so the button's state is the one before this event.
                     motionTimer_.stop();
-                    deliverMotion();
+                    deliverMotion(/*leftHeldBefore=*/!press);
                 }
-                deliverButton(generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS
-                                  ? MouseEventType::leftMouseDown
-                                  : MouseEventType::leftMouseUp);
+                deliverButton(press ? MouseEventType::leftMouseDown : MouseEventType::leftMouseUp);
                 break;
             }
             default:
@@ -96,11 +97,13 @@ bool X11MouseMonitor::readPointer(Point& location, bool& leftHeld) {
     return true;
 }
 
-void X11MouseMonitor::deliverMotion() {
+void X11MouseMonitor::deliverMotion(std::optional<bool> leftHeldBefore) {
     MouseEvent event;
     bool leftHeld = false;
     if (!readPointer(event.location, leftHeld))
         return;
+    if (leftHeldBefore)
+        leftHeld = *leftHeldBefore;
     event.type = leftHeld ? MouseEventType::leftMouseDragged : MouseEventType::mouseMoved;
     deliver(event);
 }

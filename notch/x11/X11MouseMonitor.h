@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "access/x11/X11WindowEventsSupport.h"
@@ -38,7 +39,9 @@ public:
 private:
     X11MouseMonitor(x11::XcbConnection connection, std::uint8_t inputOpcode);
     void readEvents();
-    void deliverMotion();
+    // `leftHeldBefore`: the left button's state when the move happened, when a button event
+    // has changed it since; read with the position otherwise.
+    void deliverMotion(std::optional<bool> leftHeldBefore = std::nullopt);
     void deliverButton(MouseEventType type);
     // The pointer's position in framework coordinates and whether the left button is held.
     bool readPointer(Point& location, bool& leftHeld);
