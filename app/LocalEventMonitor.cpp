@@ -1,5 +1,7 @@
 #include "app/LocalEventMonitor.h"
 
+#include "notch/LocalMouseMonitor.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -8,19 +10,6 @@
 #include <QWindow>
 
 namespace vormelo {
-
-namespace {
-
-// The top-level widget whose native window is `window`.
-QWidget* widgetOf(const QWindow* window) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->windowHandle() == window)
-            return widget;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 LocalEventMonitor::LocalEventMonitor(QObject* parent) : QObject(parent) {
     QCoreApplication::instance()->installEventFilter(this);
@@ -41,7 +30,7 @@ bool LocalEventMonitor::eventFilter(QObject* watched, QEvent* event) {
             if (window == nullptr)
                 break;
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            LocalPress press{mouse->globalPosition().toPoint(), widgetOf(window)};
+            LocalPress press{mouse->globalPosition().toPoint(), topLevelWidgetOf(window)};
             // A menu that closes while this press is delivered asks for it (currentPress);
             // the press stays current until control returns to the event loop.
             currentPress_ = press;

@@ -8,18 +8,13 @@
 
 namespace vormelo {
 
-namespace {
-
-// The top-level widget whose native window is `window`.
-QWidget* widgetOf(const QWindow* window) {
+QWidget* topLevelWidgetOf(const QWindow* window) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->windowHandle() == window)
             return widget;
     }
     return nullptr;
 }
-
-}  // namespace
 
 LocalMouseMonitor::LocalMouseMonitor(QObject* parent) : QObject(parent) {
     QCoreApplication::instance()->installEventFilter(this);
@@ -54,7 +49,7 @@ bool LocalMouseMonitor::eventFilter(QObject* watched, QEvent* event) {
     }
     const QPointF global = mouse->globalPosition();
     seen.location = {global.x(), primaryScreenTop() - global.y()};
-    seen.window = widgetOf(window);
+    seen.window = topLevelWidgetOf(window);
     deliver(seen);
     return false;
 }

@@ -6,6 +6,7 @@
 #include "manager/WindowManager.h"
 #include "notch/NotchHover.h"
 #include "notch/RidividazaGeometry.h"
+#include "ui/BoardStyle.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
 
@@ -18,13 +19,6 @@ constexpr double tileRadius = 12;
 constexpr double tileSpacing = 6;
 constexpr double tileHeight = 85;
 constexpr int symbolSize = 22;
-
-QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
 }  // namespace
 
@@ -57,18 +51,12 @@ void NotchDropView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-    painter.fillPath(shape, ui::material());
-    painter.fillPath(shape, ui::black(0.55));
-    painter.setPen(QPen(ui::white(0.15), 1));
-    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                            cornerRadius - 0.5);
+    ui::paintMaterial(painter, bounds, cornerRadius, 0.55, 0.15);
 
     // The heading, in the title line above the tiles.
     const double pad = ridividaza::panelPadding;
     const QRectF titleLine(pad, pad, bounds.width() - 2 * pad, ridividaza::panelTitleHeight - pad);
-    painter.setFont(pixelFont(font(), 12, QFont::Medium));
+    painter.setFont(ui::systemFont(12, QFont::Medium));
     painter.setPen(ui::secondaryText());
     painter.drawText(
         titleLine, Qt::AlignCenter,
@@ -76,7 +64,7 @@ void NotchDropView::paintEvent(QPaintEvent*) {
 
     const auto& projects = manager_.state().projects;
     const auto tiles = tileRects();
-    const QFont nameFont = pixelFont(font(), 12, QFont::Medium);
+    const QFont nameFont = ui::systemFont(12, QFont::Medium);
     for (std::size_t i = 0; i < tiles.size() && i < projects.size(); ++i) {
         const auto& project = projects[i];
         const bool hovered = hover_.projectID() == project.id;

@@ -1,7 +1,6 @@
 #include "notch/NotchFeedbackPanel.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cmath>
@@ -10,7 +9,7 @@
 #include "notch/FirstMouseHostingView.h"
 #include "notch/PanelShape.h"
 #include "notch/RidividazaGeometry.h"
-#include "ui/UiColours.h"
+#include "ui/BoardStyle.h"
 
 namespace vormelo {
 
@@ -34,15 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds = QRectF(rect());
-        const double radius = bounds.height() / 2;
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, radius, radius);
-        painter.fillPath(shape, ui::material());
-        painter.fillPath(shape, ui::black(0.55));
-        painter.setPen(QPen(ui::white(0.16), 1));
-        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        ui::paintMaterial(painter, QRectF(rect()), height() / 2.0, 0.55, 0.16);
     }
 };
 

@@ -6,7 +6,7 @@
 #include "manager/WindowManager.h"
 #include "notch/RidividazaController.h"
 #include "notch/RidividazaGeometry.h"
-#include "ui/SymbolIcon.h"
+#include "ui/BoardStyle.h"
 #include "ui/WindowText.h"
 
 namespace vormelo {
@@ -14,13 +14,6 @@ namespace vormelo {
 using namespace ridividaza;
 
 namespace {
-
-QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
 // A symbol and a text side by side, centred in the capsule.
 QWidget* symbolAndText(const std::string& symbol, const QString& text, int pixels,
@@ -31,14 +24,9 @@ QWidget* symbolAndText(const std::string& symbol, const QString& text, int pixel
     layout->setContentsMargins(padding, 0, padding, 0);
     layout->setSpacing(8);
     layout->addStretch(1);
-    auto* icon = new QLabel(row);
-    icon->setPixmap(symbolPixmap(symbol, pixels + 2, Qt::white, row->devicePixelRatioF()));
-    layout->addWidget(icon);
-    auto* label = new QLabel(text, row);
+    layout->addWidget(ui::symbolLabel(symbol, pixels + 2, Qt::white, row));
+    auto* label = ui::textLabel(text, ui::systemFont(pixels, weight), Qt::white, row);
     label->setObjectName(QStringLiteral("capsuleText"));
-    label->setFont(pixelFont(label->font(), pixels, weight));
-    label->setStyleSheet(QStringLiteral("color: white;"));
-    label->setTextFormat(Qt::PlainText);
     layout->addWidget(label, 0);
     layout->addStretch(1);
     return row;

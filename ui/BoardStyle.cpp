@@ -2,12 +2,28 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
 
 namespace vormelo::ui {
+
+void paintMaterial(QPainter& painter, const QRectF& bounds, double radius, double darkening,
+                   double outlineOpacity) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, radius, radius);
+    painter.fillPath(shape, material());
+    painter.fillPath(shape, black(darkening));
+    painter.setPen(QPen(white(outlineOpacity), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.restore();
+}
 
 QFont systemFont(int pixelSize, QFont::Weight weight) {
     QFont font = QApplication::font();

@@ -6,6 +6,8 @@
 #include <string_view>
 
 class QLabel;
+class QPainter;
+class QRectF;
 class QToolButton;
 class QWidget;
 
@@ -22,6 +24,12 @@ inline QFont subheadlineFont() {
 inline QFont captionFont() {
     return systemFont(10);
 }
+
+// The translucent dark material in a rectangle rounded by `radius`: the material, black at
+// `darkening` over it, and a 1 px white outline at `outlineOpacity` inside the shape (the board,
+// the drag-to-project panel, the capsules).
+void paintMaterial(QPainter& painter, const QRectF& bounds, double radius, double darkening,
+                   double outlineOpacity);
 
 // The dark look for `widget` and its children: light texts, dark controls and scroll bars.
 void applyDarkPalette(QWidget* widget);

@@ -346,18 +346,8 @@ bool ProjectBoard::eventFilter(QObject* watched, QEvent* event) {
 
 void ProjectBoard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
     // The dark translucent material, then black at 72 %.
-    painter.fillPath(shape, ui::material());
-    painter.fillPath(shape, ui::black(0.72));
-    // A 1 px outline inside the shape.
-    const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(ui::white(0.16), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(inner, cornerRadius - 0.5, cornerRadius - 0.5);
+    ui::paintMaterial(painter, QRectF(rect()), cornerRadius, 0.72, 0.16);
 }
 
 }  // namespace vormelo

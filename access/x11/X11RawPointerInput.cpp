@@ -2,12 +2,10 @@
 
 #include <xcb/xinput.h>
 
-#include "access/x11/X11WindowEventsSupport.h"
-
 namespace vormelo::x11 {
 
-Result<RawPointerInput, std::string> openRawPointerInput(const std::string& display,
-                                                         std::uint32_t mask) {
+Result<std::unique_ptr<RawPointerInput>, std::string> RawPointerInput::open(
+    const std::string& display, std::uint32_t mask) {
     auto connection = XcbConnection::open(display.empty() ? nullptr : display.c_str());
     if (!connection)
         return Failure{std::string("cannot connect to the X display")};
@@ -33,7 +31,64 @@ Result<RawPointerInput, std::string> openRawPointerInput(const std::string& disp
         code != 0) {
         return Failure{"selecting raw pointer events failed with X error " + std::to_string(code)};
     }
-    return RawPointerInput{std::move(*connection), extension->major_opcode};
+    return std::unique_ptr<RawPointerInput>(
+        new RawPointerInput(std::move(*connection), extension->major_opcode));
+}
+
+RawPointerInput::RawPointerInput(XcbConnection connection, std::uint8_t opcode)
+    : connection_(std::move(connection)), opcode_(opcode) {
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_.get()),
+                                                  QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &RawPointerInput::readEvents);
+    // Events that arrived with the replies of the set-up already sit in xcb's queue.
+    QMetaObject::invokeMethod(this, &RawPointerInput::readEvents, Qt::QueuedConnection);
+}
+
+RawPointerInput::~RawPointerInput() = default;
+
+void RawPointerInput::readEvents() {
+    // onEvent may read the pointer, which queues what arrives meanwhile: the loop takes that too.
+    if (reading_)
+        return;
+    reading_ = true;
+    xcb_connection_t* c = connection_.get();
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
+        XcbReply<xcb_generic_event_t> event(raw);
+        if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+            continue;
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
+        if (generic->extension != opcode_)
+            continue;
+        int button = 0;
+        switch (generic->event_type) {
+            case XCB_INPUT_RAW_BUTTON_PRESS:
+            case XCB_INPUT_RAW_BUTTON_RELEASE:
+                button = static_cast<int>(
+                    reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event.get())
+                        ->detail);
+                break;
+            case XCB_INPUT_RAW_MOTION:
+                break;
+            default:
+                continue;
+        }
+        if (onEvent)
+            onEvent(static_cast<RawPointerEvent>(generic->event_type), button);
+    }
+    reading_ = false;
+    if (connection_.broken())
+        notifier_->setEnabled(false);  // the display is gone; nothing more will come
+}
+
+std::optional<PointerState> RawPointerInput::readPointer() {
+    xcb_connection_t* c = connection_.get();
+    xcb_generic_error_t* rawError = nullptr;
+    XcbReply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), &rawError));
+    XcbReply<xcb_generic_error_t> error(rawError);
+    if (!pointer || error || !pointer->same_screen)
+        return std::nullopt;
+    return PointerState{pointer->root_x, pointer->root_y, pointer->mask};
 }
 
 }  // namespace vormelo::x11

@@ -1,22 +1,19 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "access/x11/X11WindowEventsSupport.h"
+#include "access/x11/X11RawPointerInput.h"
 #include "app/ClickMonitor.h"
 #include "core/Result.h"
 
 namespace vormelo {
 
-// Watches button presses everywhere on the display through XInput 2 raw events on the root
-// window, on a connection of its own (read when its socket has data), and reads the pointer's
-// position with QueryPointer for each. Raw events reach us during other clients' grabs too (we
-// announce XI 2.2), so a click that closes another program's menu still counts. Wheel "buttons"
-// 4 to 7 are scrolling, not presses, and are left out.
+// Watches button presses everywhere on the display through XInput 2 raw events (their own
+// connection, x11::RawPointerInput) and reads the pointer's position for each. A click that
+// closes another program's menu still counts. Wheel "buttons" 4 to 7 are scrolling, not presses,
+// and are left out.
 class X11ClickMonitor : public QObject, public GlobalClickMonitor {
     Q_OBJECT
 
@@ -31,13 +28,10 @@ public:
     int unreadPositions() const { return unreadPositions_; }
 
 private:
-    X11ClickMonitor(x11::XcbConnection connection, std::uint8_t inputOpcode);
-    void readEvents();
+    explicit X11ClickMonitor(std::unique_ptr<x11::RawPointerInput> input);
     void pressed(int button);
 
-    x11::XcbConnection connection_;
-    std::uint8_t inputOpcode_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<x11::RawPointerInput> input_;
     int unreadPositions_ = 0;
 };
 

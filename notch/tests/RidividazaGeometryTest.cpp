@@ -10,6 +10,17 @@ using namespace ridividaza;
 
 const Rect wide{0, 0, 1920, 1080};
 
+// A 1512-wide display with a camera housing 200 wide in the middle of its top 32 points.
+NotchScreen notchedScreen() {
+    NotchScreen notched;
+    notched.frame = {0, 0, 1512, 982};
+    notched.visibleFrame = {0, 0, 1512, 950};
+    notched.auxiliaryTopLeftArea = Rect{0, 950, 660, 32};
+    notched.auxiliaryTopRightArea = Rect{860, 950, 652, 32};
+    notched.safeAreaTopInset = 32;
+    return notched;
+}
+
 TEST(RidividazaGeometry, tilePanelIsSizedByTheProjectsAndTheDisplay) {
     struct Case {
         Rect screen;
@@ -101,13 +112,7 @@ TEST(RidividazaGeometry, capsulesHangBelowTheTopCentredAndInsideTheVisibleFrame)
     screen.frame = {0, 0, 250, 900};
     EXPECT_EQ(capsuleFrame(screen, 280), (Rect{12, 824, 226, 44}));
     // With a notch (and a menu bar as thick as it), centred on the notch below it.
-    NotchScreen notched;
-    notched.frame = {0, 0, 1512, 982};
-    notched.visibleFrame = {0, 0, 1512, 950};
-    notched.auxiliaryTopLeftArea = Rect{0, 950, 660, 32};
-    notched.auxiliaryTopRightArea = Rect{860, 950, 652, 32};
-    notched.safeAreaTopInset = 32;
-    EXPECT_EQ(capsuleFrame(notched, 174), (Rect{760 - 87, 950 - 52, 174, 44}));
+    EXPECT_EQ(capsuleFrame(notchedScreen(), 174), (Rect{760 - 87, 950 - 52, 174, 44}));
 }
 
 TEST(RidividazaGeometry, theLauncherAreaIsTheNotchOrAStripAtTheTopCentre) {
@@ -118,12 +123,7 @@ TEST(RidividazaGeometry, theLauncherAreaIsTheNotchOrAStripAtTheTopCentre) {
     NotchScreen paneled = bare;
     paneled.visibleFrame = {0, 0, 1920, 1050};
     EXPECT_EQ(launcherArea(paneled), (Rect{870, 1050, 180, 30})) << "as high as the top panel";
-    NotchScreen notched;
-    notched.frame = {0, 0, 1512, 982};
-    notched.visibleFrame = {0, 0, 1512, 950};
-    notched.auxiliaryTopLeftArea = Rect{0, 950, 660, 32};
-    notched.auxiliaryTopRightArea = Rect{860, 950, 652, 32};
-    notched.safeAreaTopInset = 32;
+    NotchScreen notched = notchedScreen();
     EXPECT_EQ(launcherArea(notched), (Rect{660, 950, 200, 32}));
     // Areas that overlap, or a missing inset, are no notch.
     notched.safeAreaTopInset = 0;

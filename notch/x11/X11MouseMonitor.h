@@ -1,23 +1,21 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "access/x11/X11WindowEventsSupport.h"
+#include "access/x11/X11RawPointerInput.h"
 #include "core/Result.h"
 #include "notch/MouseEvents.h"
 
 namespace vormelo {
 
-// The mouse events of the whole desktop: XInput 2 raw button and motion events on the root
-// window, on a connection of its own, with the pointer's position (and whether the left button
-// is held) read from the server. Raw events reach us while the window manager holds its grab
-// during a title-bar move, which is when the drag-to-project panel matters.
+// The mouse events of the whole desktop: XInput 2 raw button and motion events (their own
+// connection, x11::RawPointerInput), with the pointer's position and whether the left button is
+// held read from the server. Raw events reach us while the window manager holds its grab during
+// a title-bar move, which is when the drag-to-project panel matters.
 //
 // Motion is read at most once per `motionInterval`: a mouse reports hundreds of moves a second,
 // and every read of the position is a round trip. A press or release first delivers the move
@@ -37,18 +35,16 @@ public:
     int unreadPositions() const { return unreadPositions_; }
 
 private:
-    X11MouseMonitor(x11::XcbConnection connection, std::uint8_t inputOpcode);
-    void readEvents();
+    explicit X11MouseMonitor(std::unique_ptr<x11::RawPointerInput> input);
+    void rawEvent(x11::RawPointerEvent kind, int button);
     // `leftHeldBefore`: the left button's state when the move happened, when a button event
     // has changed it since; read with the position otherwise.
     void deliverMotion(std::optional<bool> leftHeldBefore = std::nullopt);
     void deliverButton(MouseEventType type);
-    // The pointer's position in framework coordinates and whether the left button is held.
+    // The pointer in framework coordinates and whether the left button is held.
     bool readPointer(Point& location, bool& leftHeld);
 
-    x11::XcbConnection connection_;
-    std::uint8_t inputOpcode_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<x11::RawPointerInput> input_;
     QTimer motionTimer_;
     int unreadPositions_ = 0;
 };
