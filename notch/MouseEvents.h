@@ -26,6 +26,9 @@ class MouseEventSource {
 public:
     virtual ~MouseEventSource() = default;
     std::function<void(const MouseEvent&)> onEvent;
+    // How long a source that samples a moving pointer may wait before it reads it again, in
+    // milliseconds, asked with the pointer just read; its own shortest when absent.
+    std::function<int(Point location)> motionInterval;
 
 protected:
     void deliver(const MouseEvent& event) {

@@ -45,8 +45,13 @@ RidividazaController::RidividazaController(RidividazaEnvironment environment, QO
         if (auto self = weak.lock())
             (*self)->handle(event);
     };
-    if (env_.makeGlobalMonitor && (globalMonitor_ = env_.makeGlobalMonitor()))
+    if (env_.makeGlobalMonitor && (globalMonitor_ = env_.makeGlobalMonitor())) {
         globalMonitor_->onEvent = forward;
+        globalMonitor_->motionInterval = [weak](Point location) {
+            auto self = weak.lock();
+            return self ? (*self)->motionInterval(location) : 0;
+        };
+    }
     if (env_.makeLocalMonitor && (localMonitor_ = env_.makeLocalMonitor()))
         localMonitor_->onEvent = forward;
 

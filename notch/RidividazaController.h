@@ -83,6 +83,10 @@ public:
     void updateLauncher(Point point);
     // The capsule that confirms a switch to `project` (none: "Unassigned").
     void showProjectFeedback(const std::optional<Project>& project);
+    // How long the desktop's monitor may wait before it reads a moving pointer at `location`
+    // again (milliseconds): at once while a drag is pending or a seam is dragged, else as long
+    // as the pointer needs, at 3 px/ms, to reach a launcher area.
+    int motionInterval(Point location) const;
 
     // --- State, for tests and diagnostics
     // -------------------------------------------------

@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "manager/WindowManager.h"
 #include "notch/RidividazaController.h"
@@ -59,6 +61,16 @@ FeedbackEnvironment RidividazaController::feedbackEnvironment() const {
 void RidividazaController::hideLauncher() {
     if (launcher_)
         launcher_->hide(false);
+}
+
+int RidividazaController::motionInterval(Point location) const {
+    if (draggedWindow_ || draggingSeam_ || panelVisible())
+        return 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const auto& screen : env_.screens())
+        nearest = std::min(nearest, distance(location, launcherArea(screen.screen)));
+    constexpr double fastestPointer = 3;  // pixels per millisecond: a fast flick
+    return std::isfinite(nearest) ? int(nearest / fastestPointer) : 0;
 }
 
 void RidividazaController::updateLauncher(Point point) {

@@ -58,6 +58,12 @@ Rect grown(const Rect& rect, double by) {
     return {rect.x - by, rect.y - by, rect.width + 2 * by, rect.height + 2 * by};
 }
 
+double distance(Point point, const Rect& rect) {
+    const double dx = std::max({rect.minX() - point.x, 0.0, point.x - rect.maxX()});
+    const double dy = std::max({rect.minY() - point.y, 0.0, point.y - rect.maxY()});
+    return std::hypot(dx, dy);
+}
+
 double seamCentreX(const Rect& visibleFrame, double gap, double mainRatio) {
     return visibleFrame.minX() + gap + (visibleFrame.width - 3 * gap) * mainRatio + gap / 2;
 }

@@ -48,6 +48,8 @@ bool inTitleZone(const Rect& frame, double y);
 Point windowPoint(Point framework, double primaryTop);
 // `rect` grown by `by` on every side.
 Rect grown(const Rect& rect, double by);
+// How far `point` is from `rect` (0 inside or on its edge).
+double distance(Point point, const Rect& rect);
 
 // --- Seams ------------------------------------------------------------------------------------
 inline constexpr double seamWidth = 10;

@@ -80,6 +80,11 @@ void RawPointerInput::readEvents() {
         notifier_->setEnabled(false);  // the display is gone; nothing more will come
 }
 
+void RawPointerInput::setListening(bool listening) {
+    if (!connection_.broken())
+        notifier_->setEnabled(listening);
+}
+
 std::optional<PointerState> RawPointerInput::readPointer() {
     xcb_connection_t* c = connection_.get();
     xcb_generic_error_t* rawError = nullptr;

@@ -43,9 +43,13 @@ public:
 
     // The pointer now (one round trip); none when it cannot be read (another screen, an error).
     std::optional<PointerState> readPointer();
-    // Delivers the events that came in while a reply was read: they wait in xcb's queue, where
-    // the socket notifier cannot see them. Call after readPointer outside onEvent.
+    // Delivers every event waiting: those the socket holds, and those that came in while a reply
+    // was read (they wait in xcb's queue, where the socket notifier cannot see them). Called
+    // when the socket has data; call it after readPointer outside onEvent.
     void readEvents();
+    // Whether the socket's data wakes the event loop. Off, events wait (in the socket) until
+    // readEvents: a reader that samples the pointer anyway saves a wake-up per event.
+    void setListening(bool listening);
 
 private:
     RawPointerInput(XcbConnection connection, std::uint8_t opcode);

@@ -336,6 +336,21 @@ TEST_F(RidividazaControllerTest, theLauncherOpensTheBoardAndItsClicksStartNothin
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(RidividazaControllerTest, aMovingPointerIsReadAsOftenAsItCanReachSomethingThatMatters) {
+    auto& c = startController();
+    ASSERT_TRUE(static_cast<bool>(global->motionInterval)) << "the monitor asks the controller";
+    // The strip at the top centre is 30 high (the top panel's strut): y 0 to 30, x 870 to 1050.
+    EXPECT_EQ(global->motionInterval(framework({960, 20})), 0) << "in the strip";
+    EXPECT_EQ(global->motionInterval(framework({960, 330})), 100) << "300 px below it";
+    EXPECT_EQ(global->motionInterval(framework({960, 90})), 20);
+    // A pending drag is followed closely wherever the pointer is.
+    const auto editor = editorWindow();
+    const Rect frame = fake.window(editor)->frame;
+    send(MouseEventType::leftMouseDown, {frame.x + 200, frame.y + 10});
+    ASSERT_TRUE(c.draggedWindow().has_value());
+    EXPECT_EQ(global->motionInterval(framework({960, 900})), 0);
+}
+
 TEST_F(RidividazaControllerTest, everySwitchShowsTheCapsuleForOneSecondFromTheLatest) {
     auto& c = startController();
     EXPECT_EQ(c.projectFeedback(), nullptr) << "nothing at start";

@@ -139,5 +139,16 @@ TEST(RidividazaGeometry, framePointsTurnIntoWindowPoints) {
     EXPECT_EQ(grown({10, 10, 20, 20}, 50), (Rect{-40, -40, 120, 120}));
 }
 
+TEST(RidividazaGeometry, distanceToARectangle) {
+    const Rect strip{870, 1077, 180, 3};
+    struct Case {
+        Point point;
+        double distance;
+    } cases[] = {{{900, 1078}, 0},  {{870, 1077}, 0},   {{900, 1000}, 77},
+                 {{800, 1078}, 70}, {{1100, 1080}, 50}, {{840, 1037}, 50}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(distance(c.point, strip), c.distance) << c.point.x << "," << c.point.y;
+}
+
 }  // namespace
 }  // namespace vormelo

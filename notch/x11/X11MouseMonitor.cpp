@@ -2,6 +2,8 @@
 
 #include <xcb/xinput.h>
 
+#include <algorithm>
+
 #include "notch/NotchScreen.h"
 
 namespace vormelo {
@@ -20,12 +22,9 @@ Result<std::unique_ptr<X11MouseMonitor>, std::string> X11MouseMonitor::start(
 X11MouseMonitor::X11MouseMonitor(std::unique_ptr<x11::RawPointerInput> input)
     : input_(std::move(input)) {
     motionTimer_.setSingleShot(true);
-    motionTimer_.setInterval(motionInterval);
+    motionTimer_.setInterval(shortestInterval);
     motionTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&motionTimer_, &QTimer::timeout, this, [this] {
-        deliverMotion();
-        input_->readEvents();
-    });
+    connect(&motionTimer_, &QTimer::timeout, this, &X11MouseMonitor::intervalEnded);
     input_->onEvent = [this](x11::RawPointerEvent kind, int button) { rawEvent(kind, button); };
 }
 
@@ -33,21 +32,38 @@ X11MouseMonitor::~X11MouseMonitor() = default;
 
 void X11MouseMonitor::rawEvent(x11::RawPointerEvent kind, int button) {
     if (kind == x11::RawPointerEvent::motion) {
-        if (!motionTimer_.isActive())
+        motionPending_ = true;
+        if (!motionTimer_.isActive() && !draining_) {
             motionTimer_.start();
+            input_->setListening(false);
+        }
         return;
     }
     // Button 1 is the left button; the wheel's steps are buttons 4 to 7.
     if (button != 1)
         return;
     const bool press = kind == x11::RawPointerEvent::buttonPress;
-    if (motionTimer_.isActive()) {
+    if (motionPending_) {
         // The move came before the button changed: the pointer is read after it, so the
         // button's state is the one before this event.
-        motionTimer_.stop();
+        motionPending_ = false;
         deliverMotion(/*leftHeldBefore=*/!press);
     }
     deliverButton(press ? MouseEventType::leftMouseDown : MouseEventType::leftMouseUp);
+}
+
+void X11MouseMonitor::intervalEnded() {
+    // The moves taken here are delivered just below, not after another interval.
+    draining_ = true;
+    input_->readEvents();
+    draining_ = false;
+    if (motionPending_) {
+        motionPending_ = false;
+        deliverMotion();
+    }
+    input_->setListening(true);
+    // What came in while the pointer was read; a move among it starts the next interval.
+    input_->readEvents();
 }
 
 bool X11MouseMonitor::readPointer(Point& location, bool& leftHeld) {
@@ -61,6 +77,11 @@ bool X11MouseMonitor::readPointer(Point& location, bool& leftHeld) {
     return true;
 }
 
+void X11MouseMonitor::chooseInterval(Point location) {
+    const int wanted = motionInterval ? motionInterval(location) : shortestInterval;
+    motionTimer_.setInterval(std::clamp(wanted, shortestInterval, longestInterval));
+}
+
 void X11MouseMonitor::deliverMotion(std::optional<bool> leftHeldBefore) {
     MouseEvent event;
     bool leftHeld = false;
@@ -70,6 +91,7 @@ void X11MouseMonitor::deliverMotion(std::optional<bool> leftHeldBefore) {
         leftHeld = *leftHeldBefore;
     event.type = leftHeld ? MouseEventType::leftMouseDragged : MouseEventType::mouseMoved;
     deliver(event);
+    chooseInterval(event.location);
 }
 
 void X11MouseMonitor::deliverButton(MouseEventType type) {
@@ -79,6 +101,7 @@ void X11MouseMonitor::deliverButton(MouseEventType type) {
         return;
     event.type = type;
     deliver(event);
+    chooseInterval(event.location);
 }
 
 }  // namespace vormelo
