@@ -61,9 +61,12 @@ TEST_F(FaultsTest, AReplacedWindowManagerIsFollowed) {
         << readFile(desktop().folder() + "/openbox-replacement.log") << " clients "
         << desktop().clientList().size();
     EXPECT_TRUE(vormelo->running());
+    // The new window manager has taken in everything sent to it (its own start-up grabs too)
+    // before the shortcut is pressed.
+    ASSERT_TRUE(desktop().windowManagerRoundTrip());
 
     press("ctrl+alt+3");
-    EXPECT_TRUE(waitForState(viewer, normalState));
+    EXPECT_TRUE(waitForState(viewer, normalState)) << readFile(logPath);
     EXPECT_TRUE(waitForState(editor, iconicState));
     vormelo->terminate(std::chrono::seconds(10));
     EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(1)), 0) << readFile(logPath);
