@@ -167,6 +167,17 @@ TEST_F(RidividazaControllerTest, dropsThatNameNoTileAssignNothing) {
              send(MouseEventType::leftMouseDragged, thirdTile);
              send(MouseEventType::leftMouseUp, thirdTile);
          }},
+        {"a full-screen window, which the window manager does not move",
+         [this](WindowElement e) {
+             fake.updateWindow(e, [](FakeWindow& w) {
+                 w.fullScreen = true;
+                 w.frame = {0, 0, 1920, 1080};
+             });
+             dragBy(e, {200, 10}, {0, 0}, topCentre);
+             send(MouseEventType::leftMouseDragged, thirdTile);
+             EXPECT_FALSE(controller->panelVisible());
+             send(MouseEventType::leftMouseUp, thirdTile);
+         }},
         {"the window closed during the drag",
          [this](WindowElement e) {
              dragBy(e, {200, 10}, {300, -95}, topCentre);
