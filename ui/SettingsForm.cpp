@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPalette>
+#include <QSlider>
+#include <QWheelEvent>
 
 #include "ui/UiColours.h"
 
@@ -115,9 +117,30 @@ QWidget* labelledValue(const QString& title, const QString& value, const QString
     return row;
 }
 
+namespace {
+
+// A slider in a page that scrolls: the wheel changes it only once it has the keyboard focus
+// (a click or Tab gives it); otherwise the wheel goes on to the page, which scrolls, so that
+// scrolling past a slider never changes a setting.
+class PageSlider : public QSlider {
+public:
+    PageSlider() : QSlider(Qt::Horizontal) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QSlider::wheelEvent(event);
+    }
+};
+
+}  // namespace
+
 QSlider* slider(const SliderScale& scale, double value, const QString& accessibleName,
                 const QString& objectName) {
-    auto* s = new QSlider(Qt::Horizontal);
+    auto* s = new PageSlider;
     s->setObjectName(objectName);
     s->setAccessibleName(accessibleName);
     s->setRange(scale.minimumPosition(), scale.maximumPosition());

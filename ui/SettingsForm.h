@@ -41,7 +41,8 @@ QLabel* bodyLabel(const QString& text, const QString& objectName = {});
 // A row with `title` at the leading edge and `value` (named `valueName`) at the trailing edge.
 QWidget* labelledValue(const QString& title, const QString& value, const QString& valueName);
 
-// A slider over `scale` showing `value`, found by its accessible name.
+// A slider over `scale` showing `value`, found by its accessible name. The wheel changes it only
+// while it has the keyboard focus; otherwise the wheel scrolls the page.
 QSlider* slider(const SliderScale& scale, double value, const QString& accessibleName,
                 const QString& objectName);
 

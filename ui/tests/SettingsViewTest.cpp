@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -662,6 +663,41 @@ TEST_F(SettingsViewTest, RebuildKeepsTheScrollPosition) {
     changeSettings([](AppSettings& s) { s.gap = 3; });
     ASSERT_NE(content(), before);
     EXPECT_EQ(bar->value(), 200);
+}
+
+// Scrolling the page with the wheel over a slider leaves the setting: an unfocused slider lets
+// the wheel go (Qt hands a mouse's ignored wheel event on to the parents, so the page scrolls);
+// only a focused slider takes it.
+TEST_F(SettingsViewTest, TheWheelOverAnUnfocusedSliderLeavesTheSetting) {
+    writeRules();
+    startManager();
+    open();
+    // Returns whether the slider took the wheel.
+    const auto wheel = [](QWidget* target, int notches) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    const PersistentState before = manager->state();
+    for (const char* name : {"gapSlider", "mainRatioSlider", "swipeDistanceSlider"}) {
+        SCOPED_TRACE(name);
+        auto* slider = find<QSlider>(name);
+        if (slider == nullptr || !slider->isEnabled())
+            continue;  // not every slider is shown or enabled in every state
+        EXPECT_FALSE(wheel(slider, 3)) << "passed on to the page";
+        settle();
+        EXPECT_EQ(manager->state(), before) << "no setting changed";
+    }
+    auto* gap = find<QSlider>("gapSlider");
+    ASSERT_NE(gap, nullptr);
+    gap->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gap->hasFocus(); }, 2000));
+    EXPECT_TRUE(wheel(gap, 3));
+    settle();
+    EXPECT_NE(manager->state().settings.gap, before.settings.gap)
+        << "a focused slider takes the wheel";
 }
 
 TEST_F(SettingsViewTest, HiddenFormCatchesUpWhenShown) {
