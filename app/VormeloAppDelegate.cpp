@@ -238,7 +238,7 @@ void VormeloAppDelegate::showBoard() {
         const Rect frame = board_->frame();
         char line[160];
         std::snprintf(line, sizeof line, "Vormelo UI board shown visible=%d size=%.0fx%.0f",
-                      board_->isVisible() ? 1 : 0, frame.width, frame.height);
+                      board_->isOnScreen() ? 1 : 0, frame.width, frame.height);
         log(line);
     }
     env_.manager.refreshWindows();

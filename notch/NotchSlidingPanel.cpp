@@ -113,6 +113,10 @@ void NotchSlidingPanel::reallyOrderOut() {
 }
 
 void NotchSlidingPanel::bringToFront() {
+    // The window manager may have minimised the panel (with a dialog of it, say). Qt still
+    // counts a minimised window as shown, so show() alone would leave it hidden.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     QWidget::show();
     raise();
     if (canBecomeKey())
@@ -144,6 +148,10 @@ void NotchSlidingPanel::setContentView(QWidget* contentView) {
 Rect NotchSlidingPanel::frame() const {
     const QRect g = geometry();
     return frameworkRect(g.x(), g.y(), g.width(), g.height(), primaryScreenTop());
+}
+
+bool NotchSlidingPanel::isOnScreen() const {
+    return isVisible() && !(windowState() & Qt::WindowMinimized);
 }
 
 bool NotchSlidingPanel::hasAttachedSheet() const {

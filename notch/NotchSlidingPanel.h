@@ -73,6 +73,8 @@ public:
     Rect frame() const;
     // A window-modal dialog of this panel is showing.
     bool hasAttachedSheet() const;
+    // Shown and not minimised by the window manager (which Qt still counts as visible).
+    bool isOnScreen() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

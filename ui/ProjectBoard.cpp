@@ -295,6 +295,9 @@ void ProjectBoard::confirmRemoval(Project project) {
     auto* alert = new QMessageBox(window());
     alert->setObjectName(QStringLiteral("removeConfirmation"));
     alert->setWindowModality(Qt::WindowModal);
+    // A sheet of the board, like the editor: no title bar whose buttons could minimise it (and
+    // the board with it) away from the board.
+    alert->setWindowFlags(alert->windowFlags() | Qt::FramelessWindowHint);
     alert->setWindowTitle(QStringLiteral("Remove project?"));
     alert->setText(QStringLiteral("Remove project?"));
     alert->setTextFormat(Qt::PlainText);

@@ -121,6 +121,37 @@ TEST_F(ShellTest, ShowProjectsInTheTrayMenuBringsTheBoardBack) {
     EXPECT_TRUE(waitUntil([&] { return driver().viewable(board); }));
 }
 
+// The window manager minimised the board (as it does with a modal dialog's owner): every way of
+// showing it brings it back, however it was minimised.
+TEST_F(ShellTest, AMinimisedBoardComesBackWhenShown) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+    struct Case {
+        const char* how;
+        std::function<void()> show;
+    } cases[] = {
+        {"Show Projects in the tray menu", [this] { chooseFromTrayMenu(1); }},
+        {"starting vormelo again",
+         [this] {
+             auto again = desktop().run({VORMELO_BINARY_PATH});
+             ASSERT_TRUE(again);
+             EXPECT_EQ(again->exitCode, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        // ICCCM WM_CHANGE_STATE to Iconic, as the window manager's minimise button sends it.
+        auto minimised = desktop().run({"xdotool", "windowminimize", std::to_string(board)});
+        ASSERT_TRUE(minimised && minimised->exitCode == 0);
+        ASSERT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
+        c.show();
+        EXPECT_TRUE(waitUntil([&] { return driver().viewable(board); }))
+            << "the board stayed minimised; the log:\n"
+            << readFile(logPath);
+    }
+}
+
 TEST_F(ShellTest, SettingsFromTheTrayMenuOpensAWindowThatClosingOnlyHides) {
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
     ASSERT_NE(startAndWaitForBoard(), 0u);

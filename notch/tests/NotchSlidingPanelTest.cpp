@@ -150,6 +150,25 @@ TEST_F(SlidingPanelTest, PresentingTwiceUnchangedDoesNotRestartTheAnimation) {
     EXPECT_EQ(panel->alpha(), 1);
 }
 
+// A window manager may minimise a shown panel; Qt then still counts it as visible. Presenting it
+// again (unchanged or not) brings it back.
+TEST_F(SlidingPanelTest, PresentingAMinimisedPanelBringsItBack) {
+    auto panel = makePanel();
+    panel->present(boardFrame, leftScreen);
+    animator->finish();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "new content" : "unchanged");
+        panel->setWindowState(Qt::WindowMinimized);
+        ASSERT_FALSE(panel->isOnScreen());
+        ASSERT_TRUE(panel->isVisible()) << "what Qt says of a minimised window";
+        panel->setContentWasReplaced(changed);
+        panel->present(boardFrame, leftScreen);
+        animator->finish();
+        EXPECT_TRUE(panel->isOnScreen());
+        EXPECT_FALSE(panel->windowState() & Qt::WindowMinimized);
+    }
+}
+
 TEST_F(SlidingPanelTest, SlidesInAgainOnlyOnAnotherDisplayOrWithNewContent) {
     auto panel = makePanel();
     panel->present(boardFrame, leftScreen);
