@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "core/PersistentState.h"
 #include "core/WindowLayout.h"
+#include "ui/ProjectEditor.h"
 #include "ui/SymbolIcon.h"
 
 namespace vormelo {
@@ -51,6 +53,23 @@ TEST(SymbolIcon, everyKnownSymbolDrawsSomething) {
         if (name != "folder") {
             EXPECT_NE(lucideName(name), "folder") << name;
         }
+    }
+}
+
+// Every symbol the program gives a project (the editor's choices, the first start's projects)
+// and every layout's symbol is drawn from its own icon, not the folder stand-in.
+TEST(SymbolIcon, everySymbolTheProgramCanGiveAProjectHasItsIcon) {
+    std::vector<std::string> names(ProjectEditor::iconChoices.begin(),
+                                   ProjectEditor::iconChoices.end());
+    for (const auto& project : PersistentState().projects)
+        names.push_back(project.symbol);
+    for (auto layout : allWindowLayouts)
+        names.emplace_back(symbol(layout));
+    names.emplace_back("tray");  // "Unassigned" in the switch capsule
+    for (const auto& name : names) {
+        if (name == "folder")
+            continue;
+        EXPECT_NE(lucideName(name), "folder") << name << " has no icon of its own";
     }
 }
 
