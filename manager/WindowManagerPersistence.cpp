@@ -149,7 +149,7 @@ void WindowManager::recoverHiddenWindows() {
             restoreAll();
         } else {
             setMessage(
-                "Enable Accessibility access, then retry hidden-window recovery. Saved recovery "
+                "Enable window access, then retry hidden-window recovery. Saved recovery "
                 "information has been preserved.");
         }
     });

@@ -99,7 +99,7 @@ void BoardStatusArea::refresh() {
                           QStringLiteral(" windows · ") +
                           (manager_.paused() ? QStringLiteral("Paused") : QStringLiteral("Ready")));
     } else {
-        summary_->setText(QStringLiteral("Accessibility access needed"));
+        summary_->setText(QStringLiteral("Window access needed"));
     }
 }
 

@@ -67,7 +67,7 @@ PermissionCard::PermissionCard(WindowManager& manager, QWidget* parent)
     column->addWidget(title);
 
     auto* explanation =
-        textLabel(tr("Allow Accessibility access so Vormelo can move windows and switch projects."),
+        textLabel(tr("Allow window access so Vormelo can move windows and switch projects."),
                   systemFont(11), ui::secondaryText(), this);
     explanation->setObjectName(QStringLiteral("permissionExplanation"));
     explanation->setWordWrap(true);
@@ -77,10 +77,10 @@ PermissionCard::PermissionCard(WindowManager& manager, QWidget* parent)
     // window access needs (the manager announces the request to whoever shows that help).
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    auto* enable = smallButton(tr("Enable Accessibility"), "enableAccessibilityButton",
+    auto* enable = smallButton(tr("Enable Window Access"), "enableAccessibilityButton",
                                tr("Shows what Vormelo needs to reach your windows"));
     connect(enable, &QPushButton::clicked, this, [this] { manager_.openAccessibilitySettings(); });
-    auto* settings = smallButton(tr("Open System Settings"), "openSystemSettingsButton",
+    auto* settings = smallButton(tr("Window Access Help"), "openSystemSettingsButton",
                                  tr("Shows how to give Vormelo access to your windows"));
     connect(settings, &QPushButton::clicked, this,
             [this] { manager_.openAccessibilitySettings(); });

@@ -12,7 +12,7 @@ namespace vormelo {
 
 QString gapLabel(double gap) {
     // The gap is guarded first: converting a value that is not finite would be undefined.
-    return QString::number(static_cast<int>(std::trunc(guardedGap(gap)))) + QStringLiteral(" pt");
+    return QString::number(static_cast<int>(std::trunc(guardedGap(gap)))) + QStringLiteral(" px");
 }
 
 QString swipeDistanceWord(double threshold) {

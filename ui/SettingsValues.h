@@ -27,7 +27,7 @@ struct RunningApp {
 
 // Numbers are guarded first (not finite: the default; else clamped to the range).
 
-// The gap as a whole number of points, truncated towards zero: "10 pt".
+// The gap as a whole number of points, truncated towards zero: "10 px".
 QString gapLabel(double gap);
 
 // "Short" below 0.1, "Medium" below 0.2, "Long" otherwise.

@@ -298,8 +298,8 @@ QWidget* SettingsView::gestureSection() {
         "return is remembered after restarting. Down scrolls normally if there is no previous "
         "project. The reverse setting applies only to left and right. From Unassigned, the next "
         "direction opens the first project; the previous direction opens the last. Shorter "
-        "distances are more sensitive. Horizontal swipes stop at project edges. Your native "
-        "three-finger desktop gesture stays available.")));
+        "distances are more sensitive. Horizontal swipes stop at project edges. Your desktop's "
+        "own gestures stay available.")));
     return widget;
 }
 
@@ -436,16 +436,16 @@ QWidget* SettingsView::accessSection() {
     auto* icon = new QLabel;
     icon->setPixmap(symbolPixmap(trusted ? "checkmark.circle.fill" : "exclamationmark.circle", 16,
                                  colour, devicePixelRatioF()));
-    auto* state = form::bodyLabel(trusted ? QStringLiteral("Accessibility access enabled")
-                                          : QStringLiteral("Accessibility access needed"),
-                                  QStringLiteral("accessState"));
+    auto* state = form::bodyLabel(
+        trusted ? QStringLiteral("Window access enabled") : QStringLiteral("Window access needed"),
+        QStringLiteral("accessState"));
     QPalette palette = state->palette();
     palette.setColor(QPalette::WindowText, colour);
     state->setPalette(palette);
     rows->addWidget(row({icon, state}));
 
     auto* open =
-        form::button(QStringLiteral("Open System Settings"), QStringLiteral("openSystemSettings"));
+        form::button(QStringLiteral("Window Access Help"), QStringLiteral("openSystemSettings"));
     connect(open, &QPushButton::clicked, this, [this] { manager_.openAccessibilitySettings(); });
     auto* check = form::button(QStringLiteral("Check again"), QStringLiteral("checkAgain"));
     connect(check, &QPushButton::clicked, this, [this] { manager_.refreshWindows(); });

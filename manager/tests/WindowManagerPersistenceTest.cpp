@@ -240,7 +240,7 @@ TEST_F(PersistenceTest, RecoveryWithoutPermissionPreservesTheRecords) {
     m.recoverHiddenWindows();
     settle();
     EXPECT_EQ(m.message(),
-              "Enable Accessibility access, then retry hidden-window recovery. Saved recovery "
+              "Enable window access, then retry hidden-window recovery. Saved recovery "
               "information has been preserved.");
     EXPECT_FALSE(std::filesystem::exists(settingsPath));
 }

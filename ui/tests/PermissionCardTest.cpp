@@ -40,7 +40,7 @@ TEST_F(PermissionCardTest, explainsAndOffersThreeButtonsInOrder) {
               "Connect your windows");
     auto* explanation = card.findChild<QLabel*>(QStringLiteral("permissionExplanation"));
     EXPECT_EQ(explanation->text(),
-              "Allow Accessibility access so Vormelo can move windows and switch projects.");
+              "Allow window access so Vormelo can move windows and switch projects.");
     EXPECT_TRUE(explanation->wordWrap());
     EXPECT_FALSE(card.findChild<QLabel*>(QStringLiteral("permissionIcon"))->pixmap().isNull());
 
@@ -50,7 +50,7 @@ TEST_F(PermissionCardTest, explainsAndOffersThreeButtonsInOrder) {
         EXPECT_EQ(b->accessibleName(), b->text());
         EXPECT_FALSE(b->toolTip().isEmpty());
     }
-    EXPECT_EQ(texts, QStringList({"Enable Accessibility", "Open System Settings", "Check again"}));
+    EXPECT_EQ(texts, QStringList({"Enable Window Access", "Window Access Help", "Check again"}));
 }
 
 // A narrow host wraps the explanation onto more lines, and the card grows to hold it.
@@ -73,9 +73,9 @@ TEST_F(PermissionCardTest, bothHelpButtonsRequestTheWindowAccessHelp) {
         QSignalSpy help(&wm, &WindowManager::accessibilityHelpRequested);
         const int scans = fake.scanCount();
 
-        button(card, "Enable Accessibility")->click();
+        button(card, "Enable Window Access")->click();
         EXPECT_EQ(help.count(), 1);
-        button(card, "Open System Settings")->click();
+        button(card, "Window Access Help")->click();
         EXPECT_EQ(help.count(), 2);
         settle();
         EXPECT_EQ(fake.scanCount(), scans);

@@ -244,8 +244,8 @@ TEST_F(ProjectBoardTest, EnabledStatesAndTextsFollowPermissionAndPause) {
     const Case cases[] = {
         {true, false, true, "Pause", "pause.fill", "3 windows · Ready", ui::green()},
         {true, true, false, "Resume", "play.fill", "3 windows · Paused", ui::green()},
-        {false, false, false, "Pause", "pause.fill", "Accessibility access needed", ui::orange()},
-        {false, true, false, "Resume", "play.fill", "Accessibility access needed", ui::orange()},
+        {false, false, false, "Pause", "pause.fill", "Window access needed", ui::orange()},
+        {false, true, false, "Resume", "play.fill", "Window access needed", ui::orange()},
     };
     writeRules();
     fake.addWindow({.pid = editorPID, .title = "notes"});

@@ -23,8 +23,8 @@ TEST(SettingsValuesTest, GapLabelTruncatesAndGuards) {
         double gap;
         const char* label;
     } cases[] = {
-        {0, "0 pt"},   {10, "10 pt"}, {10.9, "10 pt"}, {32, "32 pt"},
-        {40, "32 pt"}, {-3, "0 pt"},  {nan, "10 pt"},  {inf, "10 pt"},
+        {0, "0 px"},   {10, "10 px"}, {10.9, "10 px"}, {32, "32 px"},
+        {40, "32 px"}, {-3, "0 px"},  {nan, "10 px"},  {inf, "10 px"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gap);

@@ -155,7 +155,7 @@ TEST_F(SettingsViewTest, GapShowsWholePointsAndTheSliderStopsAt32) {
         double gap;
         const char* label;
         int position;
-    } cases[] = {{0, "0 pt", 0}, {10, "10 pt", 10}, {10.9, "10 pt", 11}, {40, "32 pt", 32}};
+    } cases[] = {{0, "0 px", 0}, {10, "10 px", 10}, {10.9, "10 px", 11}, {40, "32 px", 32}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gap);
         changeSettings([&](AppSettings& s) { s.gap = c.gap; });
@@ -173,7 +173,7 @@ TEST_F(SettingsViewTest, GapShowsWholePointsAndTheSliderStopsAt32) {
     settle();
     EXPECT_EQ(manager->state().settings.gap, 7);
     EXPECT_EQ(saved().settings.gap, 7);
-    EXPECT_EQ(label("gapValue"), "7 pt");
+    EXPECT_EQ(label("gapValue"), "7 px");
 }
 
 // Long notes wrap onto as many lines as they need: none is cut to the height of fewer lines.
@@ -457,8 +457,8 @@ TEST_F(SettingsViewTest, PermissionCardAndAccessLabelFollowTrust) {
         bool trusted;
         bool card;
         const char* label;
-    } cases[] = {{true, false, "Accessibility access enabled"},
-                 {false, true, "Accessibility access needed"}};
+    } cases[] = {{true, false, "Window access enabled"},
+                 {false, true, "Window access needed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trusted);
         fake.setTrusted(c.trusted);
@@ -483,7 +483,7 @@ TEST_F(SettingsViewTest, CardVanishesWhenCheckAgainFindsAccess) {
     find<QPushButton>("checkAgain")->click();
     settle();
     EXPECT_TRUE(content()->findChildren<PermissionCard*>().isEmpty());
-    EXPECT_EQ(label("accessState"), "Accessibility access enabled");
+    EXPECT_EQ(label("accessState"), "Window access enabled");
 }
 
 TEST_F(SettingsViewTest, WindowAccessButtonsCallTheManager) {
@@ -610,7 +610,7 @@ TEST_F(SettingsViewTest, NoRebuildUnderAnOpenMenu) {
     menu->hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->hasPendingRebuild(); }, 5000));
     EXPECT_NE(content(), before);
-    EXPECT_EQ(label("gapValue"), "20 pt");
+    EXPECT_EQ(label("gapValue"), "20 px");
 }
 
 TEST_F(SettingsViewTest, DraggedSliderWritesEveryStepAndShowsTheStoredValueAfter) {
@@ -709,7 +709,7 @@ TEST_F(SettingsViewTest, HiddenFormCatchesUpWhenShown) {
     EXPECT_EQ(content(), before) << "nothing is built while hidden";
     view->show();
     EXPECT_NE(content(), before);
-    EXPECT_EQ(label("gapValue"), "5 pt");
+    EXPECT_EQ(label("gapValue"), "5 px");
 }
 
 TEST_F(SettingsViewTest, NamesFromOtherProgramsAreShownLiterallyOnOneLine) {
