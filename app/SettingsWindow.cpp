@@ -1,6 +1,7 @@
 #include "app/SettingsWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -31,6 +32,17 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
     // The close button hides the window; it stays for the next opening.
     event->ignore();
     hide();
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // What has the focus had the key first: an open list or a sheet keeps its own Escape.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        !hasAttachedSheet()) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool hasVisibleSheet(const QWidget& window) {

@@ -19,6 +19,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes (hides) the window, as in other desktop programs' settings windows.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* content_;

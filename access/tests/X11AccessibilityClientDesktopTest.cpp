@@ -663,7 +663,9 @@ TEST_F(X11AccessibilityClientTest, BadPropertyValuesGiveCleanValues) {
             EXPECT_LE(snapshot->minimumSize.width, 40000);
             EXPECT_GT(snapshot->frame.width, 40);
         }
-        EXPECT_TRUE(client().frame(WindowElement{window}).has_value());
+        // A read answered after its deadline counts as none; on a busy machine (a megabyte title
+        // in every scan) one read may come late, so the frame has to come within the wait.
+        EXPECT_TRUE(waitUntil([&] { return client().frame(WindowElement{window}).has_value(); }));
         testClient->kill();
         ASSERT_TRUE(desktop().waitForClientGone(window));
         ASSERT_TRUE(desktop().waitForClientGone(*reference));

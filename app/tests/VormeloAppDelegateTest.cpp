@@ -362,6 +362,11 @@ TEST_F(AppDelegateTest, TheMainMenuGivesTheBoardAndTheSettingsTheirKeys) {
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->settingsWindow()));
+    // Escape closes the settings window (it only hides); Ctrl+Q there quits.
+    QTest::keyClick(delegate->settingsWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(delegate->settingsWindow()->isVisible());
+    delegate->showSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->settingsWindow()));
     QTest::keyClick(delegate->settingsWindow(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(terminations, 1);
 }
