@@ -166,13 +166,19 @@ void WindowManager::focusWindow(Identifier windowID) {
         }
     }
     setWindows(std::move(windows));
-    if (project != state_.activeProjectID)
+    const bool switching = project != state_.activeProjectID;
+    if (switching)
         selectProject(project);
     primaryWindow_ = windowID;
     const auto activation = env_.client.activate(snapshot);
     if (activation != AXError::success)
         setMessage(appName + ": " + errorDescription(activation));
     persist();
+    // The arrangement restores the project's other windows, and most window managers activate
+    // what they restore: once it is done, the bring-to-front step activates this window again
+    // (it is the primary window).
+    if (switching)
+        activationRequested_ = true;
     arrangeNow();
 }
 

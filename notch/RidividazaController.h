@@ -104,6 +104,15 @@ public:
     bool hasMonitors() const { return globalMonitor_ || localMonitor_; }
 
 private:
+    // One seam to show: its frame, and the visible frame and gap its drag measures against.
+    struct SeamSpec {
+        Rect frame;
+        Rect visibleFrame;
+        double gap = 0;
+        bool operator==(const SeamSpec&) const = default;
+    };
+    std::vector<SeamSpec> wantedSeams() const;
+
     bool gateOpen() const;
     // The maximum y of the primary display (0 without displays).
     double primaryTop(const std::vector<ControllerScreen>& screens) const;
@@ -126,6 +135,7 @@ private:
     std::optional<Rect> initialFrame_;
     std::optional<std::string> targetScreen_;
     std::vector<QPointer<QWidget>> seamPanels_;
+    std::vector<SeamSpec> seamSpecs_;  // what the panels in seamPanels_ show
     bool draggingSeam_ = false;
     std::vector<QMetaObject::Connection> subscriptions_;
     NotchLauncherEntry launcherEntry_;

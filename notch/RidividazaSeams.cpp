@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 
 #include "manager/WindowManager.h"
@@ -21,29 +22,15 @@ void RidividazaController::scheduleSeamUpdate() {
     });
 }
 
-void RidividazaController::updateSeams() {
-    if (draggingSeam_ || stopped_)
-        return;
-    for (auto& seam : seamPanels_) {
-        // Later, not now: this may run inside the handler of the seam's own release.
-        if (seam) {
-            seam->hide();
-            seam->deleteLater();
-        }
-    }
-    seamPanels_.clear();
-
+std::vector<RidividazaController::SeamSpec> RidividazaController::wantedSeams() const {
+    std::vector<SeamSpec> wanted;
     const auto& state = env_.manager.state();
     if (!env_.manager.isTrusted() || env_.manager.paused() || !state.settings.seamResizingEnabled)
-        return;
+        return wanted;
     const auto project = env_.manager.activeProject();
     if (!project || project->layout != WindowLayout::mainAndStack)
-        return;
-
-    const bool compositing = env_.compositing && env_.compositing();
-    const auto screens = env_.screens();
-    const double top = primaryTop(screens);
-    for (const auto& screen : screens) {
+        return wanted;
+    for (const auto& screen : env_.screens()) {
         int arrangeable = 0;
         for (const auto& window : env_.manager.windows()) {
             if (window.projectID == state.activeProjectID && window.screenID == screen.id &&
@@ -53,12 +40,41 @@ void RidividazaController::updateSeams() {
         }
         if (arrangeable <= 1)
             continue;
-        // Captured as the seam was built: the drag measures against the frame it started on.
         const Rect visible = screen.screen.visibleFrame;
         const double gap = state.settings.gap;
+        wanted.push_back({seamFrame(visible, gap, project->mainRatio), visible, gap});
+    }
+    return wanted;
+}
+
+void RidividazaController::updateSeams() {
+    if (draggingSeam_ || stopped_)
+        return;
+    auto wanted = wantedSeams();
+    // The same seams as shown: keep their panels. A panel replaced while the pointer presses on
+    // it would lose the press (and its release); and nothing flickers.
+    const bool allShown = std::all_of(seamPanels_.begin(), seamPanels_.end(),
+                                      [](const QPointer<QWidget>& seam) { return !seam.isNull(); });
+    if (allShown && wanted == seamSpecs_)
+        return;
+    for (auto& seam : seamPanels_) {
+        // Later, not now: this may run inside the handler of the seam's own release.
+        if (seam) {
+            seam->hide();
+            seam->deleteLater();
+        }
+    }
+    seamPanels_.clear();
+    seamSpecs_ = std::move(wanted);
+
+    const bool compositing = env_.compositing && env_.compositing();
+    const double top = primaryTop(env_.screens());
+    for (const auto& spec : seamSpecs_) {
+        // Captured as the seam was built: the drag measures against the frame it started on.
+        const Rect visible = spec.visibleFrame;
+        const double gap = spec.gap;
         SeamHandle* handle = nullptr;
-        QWidget* panel =
-            makeSeamPanel(seamFrame(visible, gap, project->mainRatio), top, compositing, handle);
+        QWidget* panel = makeSeamPanel(spec.frame, top, compositing, handle);
         std::weak_ptr<RidividazaController*> weak = self_;
         handle->onBegin = [weak] {
             if (auto self = weak.lock()) {

@@ -71,8 +71,17 @@ Point SeamHandle::pointer(const QMouseEvent* event) const {
     return {global.x(), primaryScreenTop() - global.y()};
 }
 
+SeamHandle::~SeamHandle() {
+    // Gone in the middle of a drag: its release will never come, so the drag ends here.
+    if (pressed_ && onEnd) {
+        auto end = std::move(onEnd);
+        end();
+    }
+}
+
 void SeamHandle::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+    // A press that reaches a seam already taken down (it was replaced) starts nothing.
+    if (event->button() != Qt::LeftButton || !window()->isVisible())
         return QWidget::mousePressEvent(event);
     pressed_ = true;
     if (onBegin)

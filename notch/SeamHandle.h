@@ -18,6 +18,7 @@ public:
         QStringLiteral("Resize main and stack. Drag left or right.");
 
     explicit SeamHandle(QWidget* parent = nullptr);
+    ~SeamHandle() override;
 
     std::function<void()> onBegin;
     std::function<void(Point)> onChange;  // on every drag, and once more at the release

@@ -220,6 +220,11 @@ std::optional<WindowElement> FakeWindowSystem::activeWindow() const {
     return activeWindow_;
 }
 
+void FakeWindowSystem::setActivatesRestoredWindows(bool activates) {
+    std::lock_guard lock(mutex_);
+    activatesRestoredWindows_ = activates;
+}
+
 void FakeWindowSystem::setActiveWindow(std::optional<WindowElement> element) {
     std::lock_guard lock(mutex_);
     activeWindow_ = element;
@@ -615,6 +620,8 @@ AXError FakeWindowSystem::setMinimizedLocked(WindowElement element, bool minimiz
         }
         if (!minimized) {
             raise(element);
+            if (activatesRestoredWindows_)
+                activeWindow_ = element;
         }
     }
     return result;

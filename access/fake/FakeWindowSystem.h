@@ -173,6 +173,9 @@ public:
     // The active window (set by activate), if any.
     std::optional<WindowElement> activeWindow() const;
     void setActiveWindow(std::optional<WindowElement> element);
+    // A restored window becomes the active one, as most window managers (openbox, xfwm4,
+    // Mutter, ...) make it; off by default.
+    void setActivatesRestoredWindows(bool activates);
     // Carries out the minimises that windows with `slowMinimize` have taken so far.
     void finishSlowMinimizes();
 
@@ -219,6 +222,7 @@ private:
     std::vector<FakeWrite> writes_;
     std::optional<std::optional<bool>> frontmostFullScreenAnswer_;
     std::optional<WindowElement> activeWindow_;
+    bool activatesRestoredWindows_ = false;
     std::function<void()> scanHook_;
     std::int32_t ownPID_ = -1;
     std::uint32_t nextWindowID_ = 0x0040'0001;

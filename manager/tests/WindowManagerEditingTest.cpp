@@ -155,5 +155,30 @@ TEST_F(EditingTest, FocusingAWindowOfAHiddenProjectSwitchesToIt) {
     EXPECT_EQ(m.state().activeProjectID, state.projects[2].id) << "nothing changed";
 }
 
+// Most window managers make a window they restore the active one. Focusing a window of a hidden
+// project restores its other windows too: the focused window must still end up active.
+TEST_F(EditingTest, AFocusedWindowStaysActiveAfterItsProjectsOtherWindowsAreRestored) {
+    // Terminal windows into Development (main and stack: every window of it is shown).
+    auto state = PersistentState();
+    state.appRules.insert_or_assign("org.example.Terminal", state.projects[1].id);
+    writeSettings(state);
+    fake.setActivatesRestoredWindows(true);
+    const auto build = fake.addWindow({.pid = terminalPID, .title = "shell: build"});
+    const auto logs = fake.addWindow({.pid = terminalPID, .title = "shell: logs"});
+    const auto tests = fake.addWindow({.pid = terminalPID, .title = "shell: tests"});
+    auto& m = startManager();
+    m.switchProject(state.projects[0].id, false);
+    settle();
+    ASSERT_TRUE(fake.window(build)->minimized);
+    ASSERT_TRUE(fake.window(logs)->minimized);
+
+    m.focusWindow(idOf(build));
+    settle();
+    EXPECT_EQ(m.state().activeProjectID, state.projects[1].id);
+    EXPECT_FALSE(fake.window(logs)->minimized);
+    EXPECT_FALSE(fake.window(tests)->minimized);
+    EXPECT_EQ(fake.activeWindow(), build) << "the clicked window has the focus at the end";
+}
+
 }  // namespace
 }  // namespace vormelo::testing
