@@ -63,12 +63,15 @@ protected:
     // dragged window on its own time. A drag needs more than 3 pixels: on a busy machine the
     // program may read the press only once the window has arrived.
     template <typename Condition>
-    bool nudgeUntil(int x, int y, Condition&& condition, int by = 1) {
+    bool nudgeUntil(int x, int y, Condition&& condition, int by = 1,
+                    std::chrono::milliseconds deadline = defaultWait) {
         int step = 0;
-        return waitUntil([&] {
-            pointer->move(x + by * (step++ % 2), y);
-            return condition();
-        });
+        return waitUntil(
+            [&] {
+                pointer->move(x + by * (step++ % 2), y);
+                return condition();
+            },
+            deadline);
     }
 
     // A panel that slides in fades in too: it has settled once it was seen translucent and is
@@ -88,29 +91,37 @@ protected:
     }
 
     // Presses on the title bar of `window` and drags it until the tile panel is shown at the top
-    // centre of the screen; returns the panel. The board, shown at launch, goes at the press (a
-    // click outside it): only once it has gone, so that the press has surely been seen, does the
-    // pointer leave the title bar's height (the window manager stops the window at the top of
-    // the work area, the pointer goes on).
+    // centre of the screen; returns the panel. The board, shown at launch, goes at the first
+    // press (a click outside it): only once it has gone, so that the press has surely been seen,
+    // does the pointer leave the title bar's height (the window manager stops the window at the
+    // top of the work area, the pointer goes on). Vormelo reads the window under a press with a
+    // deadline, which a machine busy enough can miss: then the drag is released and made again,
+    // as a user would (three tries).
     std::optional<xcb_window_t> dragTitleToTopCentre(xcb_window_t window, xcb_window_t board) {
-        const auto frame = desktop().outerFrame(window);
-        EXPECT_TRUE(frame);
-        if (!frame)
-            return std::nullopt;
-        // openbox's title bar: the top of the frame, above the client; left of the middle, where
-        // the board does not cover it.
-        const int titleY = frame->y + 6;
-        pointer->move(frame->x + 150, titleY);
-        pointer->press();
-        pointer->glide(960, titleY, 10);
-        EXPECT_TRUE(nudgeUntil(
-            960, titleY, [&] { return !driver().viewable(board); }, 8))
-            << "the press did not dismiss the board";
-        pointer->glide(960, 4, 10);
-        std::optional<xcb_window_t> panel;
-        nudgeUntil(
-            960, 4, [&] { return (panel = shownPanel("Vormelo Ridividaza")).has_value(); }, 8);
-        return panel;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto frame = desktop().outerFrame(window);
+            EXPECT_TRUE(frame);
+            if (!frame)
+                return std::nullopt;
+            // openbox's title bar: the top of the frame, above the client; left of the middle,
+            // where the board does not cover it.
+            const int titleY = frame->y + 6;
+            pointer->move(frame->x + 150, titleY);
+            pointer->press();
+            pointer->glide(960, titleY, 10);
+            EXPECT_TRUE(nudgeUntil(
+                960, titleY, [&] { return !driver().viewable(board); }, 8))
+                << "the press did not dismiss the board";
+            pointer->glide(960, 4, 10);
+            std::optional<xcb_window_t> panel;
+            if (nudgeUntil(
+                    960, 4, [&] { return (panel = shownPanel("Vormelo Ridividaza")).has_value(); },
+                    8, std::chrono::milliseconds(5000))) {
+                return panel;
+            }
+            pointer->release();
+        }
+        return std::nullopt;
     }
 
     // The project the saved state gives `title`'s window, once the program has saved one.

@@ -10,22 +10,27 @@ namespace vormelo {
 
 Result<std::unique_ptr<X11MouseMonitor>, std::string> X11MouseMonitor::start(
     const std::string& display) {
-    auto input =
+    auto buttons =
         x11::RawPointerInput::open(display, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                                                XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-                                                XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
-    if (!input)
-        return Failure{input.error()};
-    return std::unique_ptr<X11MouseMonitor>(new X11MouseMonitor(std::move(input).value()));
+                                                XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE);
+    if (!buttons)
+        return Failure{buttons.error()};
+    auto motion = x11::RawPointerInput::open(display, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
+    if (!motion)
+        return Failure{motion.error()};
+    return std::unique_ptr<X11MouseMonitor>(
+        new X11MouseMonitor(std::move(buttons).value(), std::move(motion).value()));
 }
 
-X11MouseMonitor::X11MouseMonitor(std::unique_ptr<x11::RawPointerInput> input)
-    : input_(std::move(input)) {
+X11MouseMonitor::X11MouseMonitor(std::unique_ptr<x11::RawPointerInput> buttons,
+                                 std::unique_ptr<x11::RawPointerInput> motion)
+    : input_(std::move(buttons)), motion_(std::move(motion)) {
     motionTimer_.setSingleShot(true);
     motionTimer_.setInterval(shortestInterval);
     motionTimer_.setTimerType(Qt::PreciseTimer);
     connect(&motionTimer_, &QTimer::timeout, this, &X11MouseMonitor::intervalEnded);
     input_->onEvent = [this](x11::RawPointerEvent kind, int button) { rawEvent(kind, button); };
+    motion_->onEvent = [this](x11::RawPointerEvent kind, int button) { rawEvent(kind, button); };
 }
 
 X11MouseMonitor::~X11MouseMonitor() = default;
@@ -35,7 +40,7 @@ void X11MouseMonitor::rawEvent(x11::RawPointerEvent kind, int button) {
         motionPending_ = true;
         if (!motionTimer_.isActive() && !draining_) {
             motionTimer_.start();
-            input_->setListening(false);
+            motion_->setListening(false);
         }
         return;
     }
@@ -55,14 +60,15 @@ void X11MouseMonitor::rawEvent(x11::RawPointerEvent kind, int button) {
 void X11MouseMonitor::intervalEnded() {
     // The moves taken here are delivered just below, not after another interval.
     draining_ = true;
-    input_->readEvents();
+    motion_->readEvents();
     draining_ = false;
     if (motionPending_) {
         motionPending_ = false;
         deliverMotion();
     }
-    input_->setListening(true);
+    motion_->setListening(true);
     // What came in while the pointer was read; a move among it starts the next interval.
+    motion_->readEvents();
     input_->readEvents();
 }
 

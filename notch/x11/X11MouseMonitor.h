@@ -41,7 +41,8 @@ public:
     int unreadPositions() const { return unreadPositions_; }
 
 private:
-    explicit X11MouseMonitor(std::unique_ptr<x11::RawPointerInput> input);
+    X11MouseMonitor(std::unique_ptr<x11::RawPointerInput> buttons,
+                    std::unique_ptr<x11::RawPointerInput> motion);
     void rawEvent(x11::RawPointerEvent kind, int button);
     // The interval is over: take the events that waited, then deliver the move.
     void intervalEnded();
@@ -54,7 +55,8 @@ private:
     // Asks the owner how long to wait before the next read, after a read at `location`.
     void chooseInterval(Point location);
 
-    std::unique_ptr<x11::RawPointerInput> input_;
+    std::unique_ptr<x11::RawPointerInput> input_;   // buttons; also reads the pointer
+    std::unique_ptr<x11::RawPointerInput> motion_;  // moves, sampled
     QTimer motionTimer_;
     bool motionPending_ = false;  // a move not delivered yet
     bool draining_ = false;       // taking the events that waited for the interval's end
