@@ -120,7 +120,10 @@ TEST_F(X11MouseMonitorDesktopTest, aWindowManagersMoveGrabDoesNotHideTheDrag) {
         EXPECT_NE(event.type, MouseEventType::leftMouseDragged) << "no drag before the press";
     events.clear();
     pointer->glide(frame->x + 400, frame->y + 300, 10);
+    // Moving on until openbox has moved the window (a busy openbox may take a while to start).
+    int step = 0;
     ASSERT_TRUE(waitUntil([&] {
+        pointer->move(frame->x + 400 + 8 * (step++ % 2), frame->y + 300);
         QApplication::processEvents();
         const auto now = desktop().outerFrame(*window);
         return now && now->x > frame->x + 100;
