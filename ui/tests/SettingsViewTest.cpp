@@ -457,8 +457,7 @@ TEST_F(SettingsViewTest, PermissionCardAndAccessLabelFollowTrust) {
         bool trusted;
         bool card;
         const char* label;
-    } cases[] = {{true, false, "Window access enabled"},
-                 {false, true, "Window access needed"}};
+    } cases[] = {{true, false, "Window access enabled"}, {false, true, "Window access needed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trusted);
         fake.setTrusted(c.trusted);
