@@ -97,7 +97,7 @@ void RidividazaController::stop() {
         }
     }
     seamPanels_.clear();
-    seamSpecs_.clear();
+    seamPlacements_.clear();
     draggingSeam_ = false;
     if (launcher_)
         launcher_->hide(false);

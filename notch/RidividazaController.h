@@ -105,13 +105,13 @@ public:
 
 private:
     // One seam to show: its frame, and the visible frame and gap its drag measures against.
-    struct SeamSpec {
+    struct SeamPlacement {
         Rect frame;
         Rect visibleFrame;
         double gap = 0;
-        bool operator==(const SeamSpec&) const = default;
+        bool operator==(const SeamPlacement&) const = default;
     };
-    std::vector<SeamSpec> wantedSeams() const;
+    std::vector<SeamPlacement> wantedSeams() const;
 
     bool gateOpen() const;
     // The maximum y of the primary display (0 without displays).
@@ -135,7 +135,7 @@ private:
     std::optional<Rect> initialFrame_;
     std::optional<std::string> targetScreen_;
     std::vector<QPointer<QWidget>> seamPanels_;
-    std::vector<SeamSpec> seamSpecs_;  // what the panels in seamPanels_ show
+    std::vector<SeamPlacement> seamPlacements_;  // what the panels in seamPanels_ show
     bool draggingSeam_ = false;
     std::vector<QMetaObject::Connection> subscriptions_;
     NotchLauncherEntry launcherEntry_;

@@ -22,8 +22,8 @@ void RidividazaController::scheduleSeamUpdate() {
     });
 }
 
-std::vector<RidividazaController::SeamSpec> RidividazaController::wantedSeams() const {
-    std::vector<SeamSpec> wanted;
+std::vector<RidividazaController::SeamPlacement> RidividazaController::wantedSeams() const {
+    std::vector<SeamPlacement> wanted;
     const auto& state = env_.manager.state();
     if (!env_.manager.isTrusted() || env_.manager.paused() || !state.settings.seamResizingEnabled)
         return wanted;
@@ -55,7 +55,7 @@ void RidividazaController::updateSeams() {
     // it would lose the press (and its release); and nothing flickers.
     const bool allShown = std::all_of(seamPanels_.begin(), seamPanels_.end(),
                                       [](const QPointer<QWidget>& seam) { return !seam.isNull(); });
-    if (allShown && wanted == seamSpecs_)
+    if (allShown && wanted == seamPlacements_)
         return;
     for (auto& seam : seamPanels_) {
         // Later, not now: this may run inside the handler of the seam's own release.
@@ -65,16 +65,16 @@ void RidividazaController::updateSeams() {
         }
     }
     seamPanels_.clear();
-    seamSpecs_ = std::move(wanted);
+    seamPlacements_ = std::move(wanted);
 
     const bool compositing = env_.compositing && env_.compositing();
     const double top = primaryTop(env_.screens());
-    for (const auto& spec : seamSpecs_) {
+    for (const auto& seam : seamPlacements_) {
         // Captured as the seam was built: the drag measures against the frame it started on.
-        const Rect visible = spec.visibleFrame;
-        const double gap = spec.gap;
+        const Rect visible = seam.visibleFrame;
+        const double gap = seam.gap;
         SeamHandle* handle = nullptr;
-        QWidget* panel = makeSeamPanel(spec.frame, top, compositing, handle);
+        QWidget* panel = makeSeamPanel(seam.frame, top, compositing, handle);
         std::weak_ptr<RidividazaController*> weak = self_;
         handle->onBegin = [weak] {
             if (auto self = weak.lock()) {
