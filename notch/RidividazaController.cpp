@@ -131,6 +131,11 @@ double RidividazaController::primaryTop(const std::vector<ControllerScreen>& scr
     return screens.empty() ? 0 : screens.front().screen.frame.maxY();
 }
 
+Rect RidividazaController::panelFrame(const std::vector<ControllerScreen>& screens) const {
+    const QRect g = panel_->geometry();
+    return frameworkRect(g.x(), g.y(), g.width(), g.height(), primaryTop(screens));
+}
+
 bool RidividazaController::belongsToLauncher(const MouseEvent& event) const {
     if (!launcher_)
         return false;
@@ -195,9 +200,7 @@ void RidividazaController::dragged(Point m) {
     }
     if (panelVisible()) {
         hover_.setProjectID(project(m));
-        const QRect g = panel_->geometry();
-        const Rect frame = frameworkRect(g.x(), g.y(), g.width(), g.height(), primaryTop(screens));
-        if (!mouseInRect(m, grown(frame, panelKeepMargin)) && !mouseInRect(m, zone))
+        if (!mouseInRect(m, grown(panelFrame(screens), panelKeepMargin)) && !mouseInRect(m, zone))
             panel_->hide();  // the drag stays pending: the zone shows the panel again
     }
 }
@@ -263,11 +266,8 @@ void RidividazaController::show(const ControllerScreen& screen, const Identifier
 std::optional<Identifier> RidividazaController::project(Point point) const {
     if (!panelVisible())
         return std::nullopt;
-    const auto screens = env_.screens();
-    const QRect g = panel_->geometry();
-    const Rect frame = frameworkRect(g.x(), g.y(), g.width(), g.height(), primaryTop(screens));
     const auto& projects = env_.manager.state().projects;
-    const auto index = tileIndexAt(frame, projects.size(), point);
+    const auto index = tileIndexAt(panelFrame(env_.screens()), projects.size(), point);
     if (!index)
         return std::nullopt;
     return projects[*index].id;

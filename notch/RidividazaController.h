@@ -116,6 +116,8 @@ private:
     bool gateOpen() const;
     // The maximum y of the primary display (0 without displays).
     double primaryTop(const std::vector<ControllerScreen>& screens) const;
+    // The tile panel's frame in framework coordinates (the panel must exist).
+    Rect panelFrame(const std::vector<ControllerScreen>& screens) const;
     // Whether `event` went to the launcher (a click on it is its own).
     bool belongsToLauncher(const MouseEvent& event) const;
     void dragged(Point location);
