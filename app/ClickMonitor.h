@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <cstdint>
 #include <functional>
 
 namespace vormelo {
@@ -9,8 +10,9 @@ namespace vormelo {
 class GlobalClickMonitor {
 public:
     virtual ~GlobalClickMonitor() = default;
-    // The pointer's position (root-window pixels, y down) at the press and the button pressed.
-    std::function<void(QPoint position, int button)> onPress;
+    // The pointer's position (root-window pixels, y down) at the press, the button pressed and
+    // the server time of the press (ms; the same time our own windows see on that press).
+    std::function<void(QPoint position, int button, std::uint32_t time)> onPress;
 };
 
 }  // namespace vormelo

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace vormelo {
 
@@ -18,6 +19,11 @@ LocalEventMonitor::LocalEventMonitor(QObject* parent) : QObject(parent) {
 LocalEventMonitor::~LocalEventMonitor() {
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool LocalEventMonitor::receivedPressAt(std::uint32_t time) const {
+    return std::find(recentPressTimes_.begin(), recentPressTimes_.end(), time) !=
+           recentPressTimes_.end();
 }
 
 bool LocalEventMonitor::eventFilter(QObject* watched, QEvent* event) {
@@ -34,6 +40,9 @@ bool LocalEventMonitor::eventFilter(QObject* watched, QEvent* event) {
             // A menu that closes while this press is delivered asks for it (currentPress);
             // the press stays current until control returns to the event loop.
             currentPress_ = press;
+            // Qt's time stamp is the X server's time of the event, cut to 32 bits as X keeps it.
+            recentPressTimes_[nextPressTime_] = static_cast<std::uint32_t>(mouse->timestamp());
+            nextPressTime_ = (nextPressTime_ + 1) % recentPressTimes_.size();
             QTimer::singleShot(0, this, [this] { currentPress_.reset(); });
             if (onPress)
                 onPress(press);

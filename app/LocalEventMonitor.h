@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -33,12 +35,17 @@ public:
 
     // The press being delivered right now, if the event in progress is one.
     const std::optional<LocalPress>& currentPress() const { return currentPress_; }
+    // Whether one of the last presses our windows received happened at this server time (ms):
+    // the desktop-wide monitor hears the same press, sometimes only after we have handled it.
+    bool receivedPressAt(std::uint32_t time) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<LocalPress> currentPress_;
+    std::array<std::optional<std::uint32_t>, 8> recentPressTimes_;
+    std::size_t nextPressTime_ = 0;
 };
 
 }  // namespace vormelo

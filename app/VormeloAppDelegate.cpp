@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "access/DesktopSpaceTransition.h"
 #include "app/BoardPlacement.h"
@@ -35,6 +36,22 @@ const QString quitTitle = QStringLiteral("Quit Vormelo");
 bool isPopup(const QWidget* window) {
     return window != nullptr &&
            (window->windowType() == Qt::Popup || qobject_cast<const QMenu*>(window));
+}
+
+// The window a press of ours counts for, or none when it is a menu's own: inside an open menu
+// (the window it went to, hidden or not, or one under it). A press outside a menu went to the
+// menu too, because the menu holds the pointer; it closes the menu and counts for the window
+// under it.
+std::optional<QWidget*> windowPressed(const LocalPress& press) {
+    QWidget* window = press.window;
+    if (!isPopup(window))
+        return window;
+    if (window->geometry().contains(press.position))
+        return std::nullopt;
+    window = QApplication::topLevelAt(press.position);
+    if (isPopup(window))
+        return std::nullopt;
+    return window;
 }
 
 // `window` is a window opened from the board (a pop-up, a menu, a dialog): some ancestor of it
@@ -300,17 +317,8 @@ void VormeloAppDelegate::createSettingsWindow() {
 void VormeloAppDelegate::installBoardDismissal() {
     localMonitor_ = std::make_unique<LocalEventMonitor>();
     localMonitor_->onPress = [this](const LocalPress& press) {
-        QWidget* window = press.window;
-        if (isPopup(window)) {
-            // A click inside an open menu belongs to the menu. One outside it closes the menu
-            // (the menu holds the pointer) and counts for the window under it, if that is ours.
-            if (window->geometry().contains(press.position))
-                return;
-            window = QApplication::topLevelAt(press.position);
-            if (isPopup(window))
-                return;
-        }
-        dismissBoardIfOutside(press.position, window);
+        if (const auto window = windowPressed(press))
+            dismissBoardIfOutside(press.position, *window);
     };
     localMonitor_->onMenuShown = [this](QMenu* menu) { menuTrackingChanged(menu, true); };
     localMonitor_->onMenuHidden = [this](QMenu* menu) { menuTrackingChanged(menu, false); };
@@ -318,18 +326,25 @@ void VormeloAppDelegate::installBoardDismissal() {
     if (env_.makeClickMonitor)
         globalMonitor_ = env_.makeClickMonitor();
     if (globalMonitor_) {
-        globalMonitor_->onPress = [this](QPoint position, int) { globalPress(position); };
+        globalMonitor_->onPress = [this](QPoint position, int, std::uint32_t time) {
+            globalPress(position, time);
+        };
     } else {
         log("Vormelo UI no global click monitor; clicks in other programs keep the board");
     }
 }
 
-void VormeloAppDelegate::globalPress(QPoint rootPosition) {
+void VormeloAppDelegate::globalPress(QPoint rootPosition, std::uint32_t time) {
+    // Presses in Vormelo's own windows reach the local monitor as well; they are judged there.
+    // Often this copy comes after it, when a quick click on a menu item has already closed the
+    // menu, and nothing of ours is under the pointer any more.
+    if (localMonitor_ && localMonitor_->receivedPressAt(time))
+        return;
     // Root pixels to Qt's device-independent coordinates.
     const QScreen* primary = QGuiApplication::primaryScreen();
     const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
     const QPoint position = (QPointF(rootPosition) / ratio).toPoint();
-    // Presses in Vormelo's own windows reach the local monitor as well; they are judged there.
+    // Or this copy came first.
     if (QApplication::topLevelAt(position) != nullptr)
         return;
     dismissBoardIfOutside(position, nullptr);
@@ -380,14 +395,13 @@ void VormeloAppDelegate::menuTrackingChanged(QMenu* menu, bool began) {
         }
         return;
     }
-    // The menu closed because of a press: judge that press as any other.
+    // The menu closed during a press's delivery: judge that press as any other. A quick click
+    // on an item reaches us with its release in one go, so the press that chose the item is
+    // still current when its menu closes: it stays the menu's.
     if (localMonitor_ && localMonitor_->currentPress()) {
         const LocalPress press = *localMonitor_->currentPress();
-        QWidget* window = press.window;
-        if (isPopup(window))
-            window = QApplication::topLevelAt(press.position);
-        if (!isPopup(window))
-            dismissBoardIfOutside(press.position, window);
+        if (const auto window = windowPressed(press))
+            dismissBoardIfOutside(press.position, *window);
     }
 }
 

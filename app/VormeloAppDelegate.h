@@ -92,7 +92,7 @@ public:
     // A menu opened (true) or closed (false).
     void menuTrackingChanged(QMenu* menu, bool began);
     // A press reported by the global monitor, in root-window pixels.
-    void globalPress(QPoint rootPosition);
+    void globalPress(QPoint rootPosition, std::uint32_t time);
 
     // --- For tests and diagnostics
     // ----------------------------------------------------------------

@@ -59,13 +59,14 @@ void RawPointerInput::readEvents() {
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
         if (generic->extension != opcode_)
             continue;
+        // Button and motion events share the layout of their first fields.
+        const auto* input =
+            reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event.get());
         int button = 0;
         switch (generic->event_type) {
             case XCB_INPUT_RAW_BUTTON_PRESS:
             case XCB_INPUT_RAW_BUTTON_RELEASE:
-                button = static_cast<int>(
-                    reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event.get())
-                        ->detail);
+                button = static_cast<int>(input->detail);
                 break;
             case XCB_INPUT_RAW_MOTION:
                 break;
@@ -73,7 +74,7 @@ void RawPointerInput::readEvents() {
                 continue;
         }
         if (onEvent)
-            onEvent(static_cast<RawPointerEvent>(generic->event_type), button);
+            onEvent(static_cast<RawPointerEvent>(generic->event_type), button, input->time);
     }
     reading_ = false;
     if (connection_.broken())

@@ -38,8 +38,9 @@ public:
                                                                       std::uint32_t mask);
     ~RawPointerInput() override;
 
-    // Every raw event, with its button (0 for motion). Called on the main thread.
-    std::function<void(RawPointerEvent, int button)> onEvent;
+    // Every raw event, with its button (0 for motion) and the server time it happened at (ms,
+    // as in every event of the same input). Called on the main thread.
+    std::function<void(RawPointerEvent, int button, std::uint32_t time)> onEvent;
 
     // The pointer now (one round trip); none when it cannot be read (another screen, an error).
     std::optional<PointerState> readPointer();

@@ -154,16 +154,19 @@ public:
 
     // A shown pop-up (menu) of process `pid`: Qt maps menus as override-redirect windows, as it
     // does the tray icon and the icon's tool tip, which are not menus.
-    bool popupShown(pid_t pid) const {
+    bool popupShown(pid_t pid) const { return shownPopup(pid).has_value(); }
+    // The frame of that pop-up.
+    std::optional<OuterFrame> shownPopup(pid_t pid) const {
         const auto icon = trayIcon(pid);
         for (const auto window : search({"--onlyvisible", "--pid", std::to_string(pid)})) {
             auto values = attributes(window);
-            if (values && values->viewable && values->overrideRedirect &&
-                desktop_.outerFrame(window) != icon && !hasWindowType(window, "TOOLTIP")) {
-                return true;
+            const auto frame = desktop_.outerFrame(window);
+            if (values && values->viewable && values->overrideRedirect && frame != icon &&
+                !hasWindowType(window, "TOOLTIP")) {
+                return frame;
             }
         }
-        return false;
+        return std::nullopt;
     }
 
     void click(int x, int y, int button = 1) const {

@@ -40,7 +40,7 @@ protected:
         if (!started)
             return nullptr;
         auto monitor = std::move(started).value();
-        monitor->onPress = [this](QPoint position, int button) {
+        monitor->onPress = [this](QPoint position, int button, std::uint32_t) {
             presses.push_back({position, button});
         };
         return monitor;

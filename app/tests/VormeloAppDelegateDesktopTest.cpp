@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
 #include <memory>
+#include <optional>
 
 #include "access/DesktopSpaceTransition.h"
 #include "app/VormeloAppDelegate.h"
@@ -164,6 +166,36 @@ TEST_F(BoardDesktopTest, AClickInTheBoardKeepsItAndAClickInAnotherProgramDismiss
     ASSERT_TRUE(waitWithEvents([&] { return dismissals() == 1; }));
     EXPECT_TRUE(waitWithEvents([&] { return !board->isVisible(); }));
     EXPECT_EQ(boardPresses, 1);
+}
+
+// The board knows a press it has handled when the desktop-wide monitor reports it again later:
+// both carry the server's time of the press.
+TEST_F(BoardDesktopTest, TheClickMonitorAndOurWindowSeeThePressAtTheSameTime) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Ours"));
+    window.setGeometry(200, 200, 200, 150);
+    std::optional<ulong> windowTime;
+    struct PressTime : QObject {
+        std::optional<ulong>* time = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress)
+                *time = static_cast<QMouseEvent*>(event)->timestamp();
+            return false;
+        }
+    } filter;
+    filter.time = &windowTime;
+    window.installEventFilter(&filter);
+    window.show();
+    ASSERT_TRUE(waitWithEvents([&] { return window.windowHandle()->isExposed(); }));
+
+    auto monitor = X11ClickMonitor::start(session().display());
+    ASSERT_TRUE(monitor) << monitor.error();
+    std::optional<std::uint32_t> monitorTime;
+    monitor.value()->onPress = [&](QPoint, int, std::uint32_t time) { monitorTime = time; };
+
+    click(window.geometry().center());
+    ASSERT_TRUE(waitWithEvents([&] { return windowTime && monitorTime; }));
+    EXPECT_EQ(static_cast<std::uint32_t>(*windowTime), *monitorTime);
 }
 
 }  // namespace

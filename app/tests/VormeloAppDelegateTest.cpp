@@ -449,6 +449,35 @@ TEST_F(AppDelegateTest, APressInTheBoardWindowKeepsItAndOneInAnotherWindowOfOurs
     EXPECT_TRUE(logged("Vormelo UI outside dismissal"));
 }
 
+// The desktop-wide monitor hears our own presses too, sometimes after we have handled them and
+// the menu they chose from has closed, so that nothing of ours is under the pointer any more.
+TEST_F(AppDelegateTest, ADesktopPressOurWindowAlreadyReceivedKeepsTheBoard) {
+    launch();
+    // The server time of the press, as the board's window received it.
+    struct PressTime : QObject {
+        std::optional<ulong> time;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress)
+                time = static_cast<QMouseEvent*>(event)->timestamp();
+            return false;
+        }
+    } pressTime;
+    board().windowHandle()->installEventFilter(&pressTime);
+    QTest::mouseClick(board().windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(pressTime.time);
+    const auto time = static_cast<std::uint32_t>(*pressTime.time);
+
+    const QPoint nothingOfOurs(5, 590);
+    ASSERT_EQ(QApplication::topLevelAt(nothingOfOurs), nullptr);
+    delegate->globalPress(nothingOfOurs, time);
+    animator->finish();
+    EXPECT_TRUE(board().isVisible()) << "the same press, heard twice";
+
+    delegate->globalPress(nothingOfOurs, time + 500);
+    animator->finish();
+    EXPECT_FALSE(board().isVisible()) << "a press elsewhere, later";
+}
+
 TEST_F(AppDelegateTest, AClickElsewhereWithAMenuOpenWaitsForTheMenuToClose) {
     launch();
     QMenu menu(&board());  // a context menu of the board

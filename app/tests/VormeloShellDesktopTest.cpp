@@ -34,6 +34,15 @@ std::pair<int, int> columnHeaderPoint(const OuterFrame& board, int index, int co
     return {x, y};
 }
 
+// The manage ("…") button at the right end of the header of column `index` of `count`.
+std::pair<int, int> manageButtonPoint(const OuterFrame& board, int index, int count) {
+    const int region = board.width - 2 * boardPadding - scrollBarAllowance;
+    const int columnWidth = (region - boardSpacing * (count - 1)) / count;
+    const int right = board.x + boardPadding + index * (columnWidth + boardSpacing) + columnWidth;
+    const auto [x, y] = columnHeaderPoint(board, index, count);
+    return {right - columnPadding - 12, y};
+}
+
 // The middle of the header row: the title text, where a click does nothing but focus the board.
 std::pair<int, int> boardHeaderPoint(const OuterFrame& board) {
     return {board.x + board.width / 3, board.y + boardPadding + boardHeaderHeight / 2};
@@ -210,6 +219,38 @@ TEST_F(ShellTest, TheTrayMenuPausesRestoresAndQuits) {
         EXPECT_TRUE(waitForState(viewer, normalState)) << "quitting restores it";
         vormelo.reset();
     }
+}
+
+// The last column's menu opens at its "…" button and reaches past the board's right edge. Its
+// first item, "Rename…", chosen there opens the editor on the board: the click was the menu's,
+// not one outside the board.
+TEST_F(ShellTest, AMenuItemBeyondTheBoardsEdgeLeavesTheBoardShown) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+    const OuterFrame boardFrame = frameOf(board);
+    const auto [x, y] = manageButtonPoint(boardFrame, 2, 3);
+    // The first press into a freshly shown board is now and then not delivered (see above).
+    driver().click(x, y);
+    if (!waitUntil([&] { return driver().popupShown(vormelo->pid()); },
+                   std::chrono::milliseconds(1500))) {
+        driver().click(x, y);
+    }
+    std::optional<OuterFrame> menu;
+    ASSERT_TRUE(waitUntil([&] { return (menu = driver().shownPopup(vormelo->pid())).has_value(); }))
+        << "the column's menu did not open";
+    const int boardRight = boardFrame.x + boardFrame.width;
+    ASSERT_GT(menu->x + menu->width, boardRight + 10) << "the menu reaches past the board";
+
+    // A quick press and release, as xdotool clicks: both may reach the program in one go.
+    driver().click(boardRight + 8, menu->y + 12);
+    const auto editor = driver().waitForVisibleWindow("Rename project");
+    ASSERT_TRUE(editor) << "Rename… was not chosen";
+    // The editor goes with Escape; the board stays, and never left.
+    driver().key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !driver().viewable(*editor); }));
+    EXPECT_TRUE(driver().viewable(board));
+    EXPECT_EQ(readFile(logPath).find("outside dismissal"), std::string::npos) << readFile(logPath);
 }
 
 TEST_F(ShellTest, CtrlQOnTheBoardQuitsAndRestoresEveryHiddenWindow) {

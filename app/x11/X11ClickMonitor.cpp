@@ -23,15 +23,15 @@ Result<std::unique_ptr<X11ClickMonitor>, std::string> X11ClickMonitor::start(
 
 X11ClickMonitor::X11ClickMonitor(std::unique_ptr<x11::RawPointerInput> input)
     : input_(std::move(input)) {
-    input_->onEvent = [this](x11::RawPointerEvent kind, int button) {
+    input_->onEvent = [this](x11::RawPointerEvent kind, int button, std::uint32_t time) {
         if (kind == x11::RawPointerEvent::buttonPress && !isWheel(button))
-            pressed(button);
+            pressed(button, time);
     };
 }
 
 X11ClickMonitor::~X11ClickMonitor() = default;
 
-void X11ClickMonitor::pressed(int button) {
+void X11ClickMonitor::pressed(int button, std::uint32_t time) {
     // Raw events carry no position: ask where the pointer is now, which is where it was pressed
     // unless it moved in the meantime.
     const auto pointer = input_->readPointer();
@@ -40,7 +40,7 @@ void X11ClickMonitor::pressed(int button) {
         return;
     }
     if (onPress)
-        onPress(QPoint(pointer->x, pointer->y), button);
+        onPress(QPoint(pointer->x, pointer->y), button, time);
 }
 
 }  // namespace vormelo

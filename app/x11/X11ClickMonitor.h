@@ -29,7 +29,7 @@ public:
 
 private:
     explicit X11ClickMonitor(std::unique_ptr<x11::RawPointerInput> input);
-    void pressed(int button);
+    void pressed(int button, std::uint32_t time);
 
     std::unique_ptr<x11::RawPointerInput> input_;
     int unreadPositions_ = 0;

@@ -29,8 +29,12 @@ X11MouseMonitor::X11MouseMonitor(std::unique_ptr<x11::RawPointerInput> buttons,
     motionTimer_.setInterval(shortestInterval);
     motionTimer_.setTimerType(Qt::PreciseTimer);
     connect(&motionTimer_, &QTimer::timeout, this, &X11MouseMonitor::intervalEnded);
-    input_->onEvent = [this](x11::RawPointerEvent kind, int button) { rawEvent(kind, button); };
-    motion_->onEvent = [this](x11::RawPointerEvent kind, int button) { rawEvent(kind, button); };
+    input_->onEvent = [this](x11::RawPointerEvent kind, int button, std::uint32_t) {
+        rawEvent(kind, button);
+    };
+    motion_->onEvent = [this](x11::RawPointerEvent kind, int button, std::uint32_t) {
+        rawEvent(kind, button);
+    };
 }
 
 X11MouseMonitor::~X11MouseMonitor() = default;
