@@ -9,11 +9,8 @@
 
 namespace vormelo::ui {
 
-ColumnRegion::ColumnRegion(QWidget* parent) : QScrollArea(parent), row_(new QWidget) {
+ColumnRegion::ColumnRegion(QWidget* parent) : SidewaysScrollArea(parent), row_(new QWidget) {
     setObjectName(QStringLiteral("columnRegion"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setMinimumHeight(minimumRegionHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -31,8 +28,14 @@ void ColumnRegion::setColumns(std::vector<QWidget*> columns) {
     for (QWidget* column : columns_) {
         column->setParent(row_);
         column->show();
+        for (auto* list : column->findChildren<QAbstractScrollArea*>())
+            passShiftWheelFrom(*list);
     }
     placeColumns();
+}
+
+void ColumnRegion::scrollToColumn(QWidget* column) {
+    ensureWidgetVisible(column, 0, 0);
 }
 
 double ColumnRegion::currentColumnWidth() const {
@@ -40,12 +43,12 @@ double ColumnRegion::currentColumnWidth() const {
 }
 
 QSize ColumnRegion::minimumSizeHint() const {
-    const QSize hint = QScrollArea::minimumSizeHint();
+    const QSize hint = SidewaysScrollArea::minimumSizeHint();
     return {hint.width(), qMax(hint.height(), minimumRegionHeight)};
 }
 
 void ColumnRegion::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
+    SidewaysScrollArea::resizeEvent(event);
     placeColumns();
 }
 

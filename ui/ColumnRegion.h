@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QScrollArea>
 #include <vector>
+
+#include "ui/SidewaysScrollArea.h"
 
 namespace vormelo::ui {
 
 // The board's row of project columns in a sideways scroll area. The columns are laid out by the
 // width rule of ColumnWidth.h, recomputed whenever the region changes size, and are as tall as
-// the region's visible area.
-class ColumnRegion : public QScrollArea {
+// the region's visible area. The wheel scrolls the row sideways, Shift with the wheel too over a
+// column's list of windows.
+class ColumnRegion : public SidewaysScrollArea {
     Q_OBJECT
 
 public:
@@ -19,6 +21,8 @@ public:
     // Shows `columns` (taking ownership) in place of the current ones.
     void setColumns(std::vector<QWidget*> columns);
     const std::vector<QWidget*>& columns() const { return columns_; }
+    // Scrolls the row so that `column` is in view.
+    void scrollToColumn(QWidget* column);
     // The width each column gets at the region's current width.
     double currentColumnWidth() const;
 

@@ -22,6 +22,7 @@
 #include "ui/BoardToolbar.h"
 #include "ui/ColumnRegion.h"
 #include "ui/DisplayText.h"
+#include "ui/OverlayScrollBars.h"
 #include "ui/PermissionCard.h"
 #include "ui/ProjectColumn.h"
 #include "ui/ProjectEditor.h"
@@ -59,6 +60,7 @@ ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
     content_->setFrameShape(QFrame::NoFrame);
     content_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     content_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::useOverlayScrollBars(*content_);
     content_->setWidgetResizable(true);
     content_->viewport()->setAutoFillBackground(false);
     contentStack_ = new QWidget;
@@ -231,8 +233,10 @@ void ProjectBoard::rebuildColumns() {
     const auto& projects = manager_.state().projects;
     columns.reserve(projects.size());
     QPointer<ProjectBoard> self(this);
+    QWidget* added = nullptr;
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const Project& project = projects[i];
+        const bool isNew = !shownProjects_.empty() && !shownProjects_.contains(project.id);
         columns.push_back(new ProjectColumn(
             manager_, project, static_cast<int>(i),
             [self, project] {
@@ -243,8 +247,16 @@ void ProjectBoard::rebuildColumns() {
                 if (self)
                     self->confirmRemoval(project);
             }));
+        if (isNew)
+            added = columns.back();
     }
+    shownProjects_.clear();
+    for (const Project& project : projects)
+        shownProjects_.insert(project.id);
     columns_->setColumns(std::move(columns));
+    // A project just added may lie beyond the right edge: bring it into view.
+    if (added)
+        columns_->scrollToColumn(added);
 }
 
 void ProjectBoard::rebuildUnassigned() {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/Project.h"
@@ -103,6 +104,8 @@ private:
     QWidget* contentStack_ = nullptr;
     QWidget* permissionCard_ = nullptr;
     ui::ColumnRegion* columns_ = nullptr;
+    // The projects the columns show, to tell a project just added.
+    std::set<Identifier> shownProjects_;
     ui::UnassignedStrip* strip_ = nullptr;
     ui::BoardToolbar* toolbar_ = nullptr;
     ui::BoardStatusArea* status_ = nullptr;

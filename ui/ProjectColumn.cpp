@@ -10,6 +10,7 @@
 #include "manager/WindowManager.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MenuButton.h"
+#include "ui/OverlayScrollBars.h"
 #include "ui/PlainButton.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
@@ -177,11 +178,14 @@ QWidget* ProjectColumn::buildRows(WindowManager& manager) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui::useOverlayScrollBars(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
+    // Room on the right for the scroll bar, which floats over the list: it never covers a row's
+    // menu button.
+    rows->setContentsMargins(0, 0, ui::overlayScrollBarExtent(), 0);
     rows->setSpacing(6);
     for (const auto& window : windows_)
         rows->addWidget(new WindowRow(manager, window, list));

@@ -11,6 +11,7 @@
 #include "app/update/BuildInformation.h"
 #include "core/WindowLayout.h"
 #include "ui/AppIcon.h"
+#include "ui/OverlayScrollBars.h"
 #include "ui/PermissionCard.h"
 #include "ui/SettingsForm.h"
 #include "ui/SymbolIcon.h"
@@ -81,6 +82,7 @@ SettingsView::SettingsView(WindowManager& manager, TrackpadGestureController& ge
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::useOverlayScrollBars(*scroll_);
     layout->addWidget(scroll_);
 
     retry_.setSingleShot(true);

@@ -7,8 +7,10 @@
 #include <QVBoxLayout>
 
 #include "ui/BoardStyle.h"
+#include "ui/OverlayScrollBars.h"
 #include "ui/PlainButton.h"
 #include "ui/RetireWidget.h"
+#include "ui/SidewaysScrollArea.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
 
@@ -21,7 +23,7 @@ UnassignedStrip::UnassignedStrip(std::function<void()> toggle, std::function<voi
       switch_(new PlainButton(this)),
       count_(textLabel({}, captionFont(), secondaryText())),
       checkmark_(symbolLabel("checkmark.circle.fill", 12, secondaryText())),
-      rowsArea_(new QScrollArea(this)),
+      rowsArea_(new SidewaysScrollArea(this)),
       rowsHolder_(new QWidget) {
     setObjectName(QStringLiteral("unassignedStrip"));
     setFont(captionFont());
@@ -57,10 +59,8 @@ UnassignedStrip::UnassignedStrip(std::function<void()> toggle, std::function<voi
     column->addLayout(header);
 
     rowsArea_->setObjectName(QStringLiteral("unassignedRows"));
-    rowsArea_->setFrameShape(QFrame::NoFrame);
-    rowsArea_->setFixedHeight(rowsHeight);
-    rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The scroll bar floats below the rows, never over them.
+    rowsArea_->setFixedHeight(rowsHeight + overlayScrollBarExtent());
     rowsArea_->setWidgetResizable(false);
     rowsArea_->viewport()->setAutoFillBackground(false);
     rowsArea_->setWidget(rowsHolder_);

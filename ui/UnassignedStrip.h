@@ -16,7 +16,8 @@ namespace vormelo::ui {
 
 // The board's strip of windows that belong to no project: a chevron that expands or collapses
 // it, the button that selects "Unassigned" with the count, and one row per window in a sideways
-// scroll area. It keeps no state: the board hands it the values on every rebuild.
+// scroll area (the wheel moves it sideways). It keeps no state: the board hands it the values on
+// every rebuild.
 class UnassignedStrip : public QWidget {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 // window manager (openbox), a compositor (xcompmgr) and a tray (trayer), driven only from
 // outside with xdotool and wmctrl; results read from the X server.
 #include "app/tests/ShellFixture.h"
+#include "testing/XTestPointer.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT();
 
@@ -19,13 +20,11 @@ constexpr int boardHeaderHeight = 22;
 constexpr int boardSpacing = 10;
 constexpr int columnPadding = 9;
 constexpr int columnHeaderHeight = 18;
-// Scroll indicators are always shown: the column region is narrower than the board by one bar.
-constexpr int scrollBarAllowance = 14;
 
 // A point on the project button in the header of column `index` of `count` (at most three: they
 // share the width).
 std::pair<int, int> columnHeaderPoint(const OuterFrame& board, int index, int count) {
-    const int region = board.width - 2 * boardPadding - scrollBarAllowance;
+    const int region = board.width - 2 * boardPadding;
     const int columnWidth = (region - boardSpacing * (count - 1)) / count;
     const int left = board.x + boardPadding + index * (columnWidth + boardSpacing);
     const int x = left + columnWidth / 3;
@@ -36,7 +35,7 @@ std::pair<int, int> columnHeaderPoint(const OuterFrame& board, int index, int co
 
 // The manage ("…") button at the right end of the header of column `index` of `count`.
 std::pair<int, int> manageButtonPoint(const OuterFrame& board, int index, int count) {
-    const int region = board.width - 2 * boardPadding - scrollBarAllowance;
+    const int region = board.width - 2 * boardPadding;
     const int columnWidth = (region - boardSpacing * (count - 1)) / count;
     const int right = board.x + boardPadding + index * (columnWidth + boardSpacing) + columnWidth;
     const auto [x, y] = columnHeaderPoint(board, index, count);
@@ -251,6 +250,86 @@ TEST_F(ShellTest, AMenuItemBeyondTheBoardsEdgeLeavesTheBoardShown) {
     EXPECT_TRUE(waitUntil([&] { return !driver().viewable(*editor); }));
     EXPECT_TRUE(driver().viewable(board));
     EXPECT_EQ(readFile(logPath).find("outside dismissal"), std::string::npos) << readFile(logPath);
+}
+
+// The board has no frame: its background moves it and its edges resize it, through the window
+// manager, within 600 × 400 and 1000 × 900.
+TEST_F(ShellTest, TheBoardMovesByItsBackgroundAndResizesByItsCornerWithinItsLimits) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+    auto pointer = testing::XTestPointer::open(desktop().display());
+    ASSERT_TRUE(pointer);
+
+    // Drags from `from` by (dx, dy) with the left button, as a hand would; again when the window
+    // manager has not taken the drag (a press into the freshly shown board may be lost, see
+    // above) and the frame stayed as it was.
+    auto drag = [&](std::function<std::pair<int, int>(const OuterFrame&)> from, int dx, int dy,
+                    std::function<bool(const OuterFrame&)> done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const OuterFrame before = frameOf(board);
+            const auto [x, y] = from(before);
+            ASSERT_TRUE(pointer->move(x, y));
+            ASSERT_TRUE(pointer->press());
+            // Small steps until the window manager follows, then the rest of the way.
+            bool following = false;
+            for (int step = 1; step <= 10 && !following; ++step) {
+                ASSERT_TRUE(pointer->move(x + step, y + step));
+                following = waitUntil([&] { return frameOf(board) != before; },
+                                      std::chrono::milliseconds(300));
+            }
+            ASSERT_TRUE(pointer->glide(x + dx, y + dy, 10));
+            if (following)
+                waitUntil([&] { return done(frameOf(board)); });
+            ASSERT_TRUE(pointer->release());
+            if (following)
+                return;
+        }
+    };
+
+    // The window manager follows from where the pointer was when it took the drag: up to the
+    // few pixels of the first small steps.
+    const auto near = [](int value, int wanted) { return std::abs(value - wanted) <= 12; };
+    const OuterFrame start = frameOf(board);
+    drag(boardHeaderPoint, -150, 60,
+         [&](const OuterFrame& f) { return near(f.x, start.x - 150) && near(f.y, start.y + 60); });
+    const OuterFrame moved = frameOf(board);
+    EXPECT_TRUE(near(moved.x, start.x - 150)) << moved.x;
+    EXPECT_TRUE(near(moved.y, start.y + 60)) << moved.y;
+    EXPECT_EQ(moved.width, start.width);
+    EXPECT_EQ(moved.height, start.height);
+
+    struct Case {
+        const char* what;
+        int dx;
+        int dy;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"larger", 100, 50, 820, 530},
+        {"past the largest", 400, 500, 1000, 900},
+        {"past the smallest", -700, -800, 600, 400},
+    };
+    const auto corner = [](const OuterFrame& f) {
+        return std::pair{f.x + f.width - 2, f.y + f.height - 2};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        drag(corner, c.dx, c.dy, [&](const OuterFrame& f) {
+            return near(f.width, c.width) && near(f.height, c.height);
+        });
+        const OuterFrame resized = frameOf(board);
+        EXPECT_TRUE(near(resized.width, c.width)) << resized.width;
+        EXPECT_TRUE(near(resized.height, c.height)) << resized.height;
+        EXPECT_LE(resized.width, 1000);
+        EXPECT_LE(resized.height, 900);
+        EXPECT_GE(resized.width, 600);
+        EXPECT_GE(resized.height, 400);
+        EXPECT_EQ(resized.x, moved.x) << "resized from its bottom right corner";
+        EXPECT_EQ(resized.y, moved.y);
+    }
+    EXPECT_TRUE(driver().viewable(board));
 }
 
 TEST_F(ShellTest, CtrlQOnTheBoardQuitsAndRestoresEveryHiddenWindow) {

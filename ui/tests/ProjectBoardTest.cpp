@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "ui/ColumnRegion.h"
 #include "ui/ColumnWidth.h"
 #include "ui/ElidedLabel.h"
+#include "ui/OverlayScrollBars.h"
 #include "ui/PermissionCard.h"
 #include "ui/PlainButton.h"
 #include "ui/ProjectBoard.h"
@@ -134,7 +136,8 @@ TEST_F(ProjectBoardTest, ShowsOneColumnPerProjectInOrderAndTheUnassignedWindows)
         EXPECT_EQ(windowRow->window().appName, "Viewer");
         EXPECT_EQ(row->width(), 260);
     }
-    EXPECT_EQ(strip().rowsArea()->height(), 51);
+    EXPECT_EQ(strip().rowsArea()->height(), 51 + ui::overlayScrollBarExtent())
+        << "the rows' 51, and room for the scroll bar below them";
     EXPECT_EQ(strip().switchButton()->accessibleName(), "Switch to Unassigned, 2 windows");
     EXPECT_EQ(strip().switchButton()->toolTip(),
               "Switch to Unassigned (Alt + two-finger swipe up)");
@@ -584,6 +587,114 @@ TEST_F(ProjectBoardTest, AProjectNameIsNeverReadAsMarkup) {
     ASSERT_NE(informative, nullptr);
     EXPECT_EQ(informative->textFormat(), Qt::PlainText);
     EXPECT_TRUE(informative->text().startsWith("Windows in <b>Bold</b> will"));
+}
+
+// One notch of a mouse wheel, turned down (towards the user), with `modifiers` held.
+void turnWheel(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &wheel);
+}
+
+// With more projects than fit, the wheel moves the columns sideways, as it does the unassigned
+// rows: over the region, with Shift or without, and with Shift over a column's list of windows
+// (which scrolls up and down by itself without it).
+TEST_F(ProjectBoardTest, TheWheelScrollsTheColumnsAndTheUnassignedRowsSideways) {
+    startWithWindows(12, 1, 8);
+    for (int i = 0; i < 4; ++i)
+        manager->addProject("Extra " + std::to_string(i), "folder");
+    showBoard();
+    settle();
+    auto* region = board->columnRegion();
+    // Development's twelve windows.
+    auto* rowList = columns()[1]->findChild<QScrollArea*>(QStringLiteral("windowList"));
+    ASSERT_NE(rowList, nullptr);
+    struct Case {
+        const char* where;
+        QScrollBar* sideways;
+        QWidget* target;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"columns", region->horizontalScrollBar(), region->viewport(), Qt::NoModifier},
+        {"columns with Shift", region->horizontalScrollBar(), region->viewport(),
+         Qt::ShiftModifier},
+        {"a column's windows with Shift", region->horizontalScrollBar(), rowList->viewport(),
+         Qt::ShiftModifier},
+        {"unassigned rows", strip().rowsArea()->horizontalScrollBar(),
+         strip().rowsArea()->viewport(), Qt::NoModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_GT(c.sideways->maximum(), 0) << "more than fits";
+        c.sideways->setValue(0);
+        const int listScrolled = rowList->verticalScrollBar()->value();
+        turnWheel(c.target, c.modifiers);
+        EXPECT_GT(c.sideways->value(), 0) << "down moves right";
+        EXPECT_EQ(rowList->verticalScrollBar()->value(), listScrolled);
+    }
+    // Without Shift a column's list scrolls itself.
+    ASSERT_GT(rowList->verticalScrollBar()->maximum(), 0);
+    region->horizontalScrollBar()->setValue(0);
+    turnWheel(rowList->viewport());
+    EXPECT_GT(rowList->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(region->horizontalScrollBar()->value(), 0);
+}
+
+// The unassigned rows lie clear of the strip's scroll bar, whether it shows or not, and the
+// strip does not scroll up and down.
+class UnassignedRowsTest : public ProjectBoardTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnassignedRowsTest, AreNeverUnderTheStripsScrollBar) {
+    const int unassigned = GetParam();
+    startWithWindows(1, 1, unassigned);
+    showBoard();
+    settle();
+    QScrollArea* area = strip().rowsArea();
+    QScrollBar* bar = area->horizontalScrollBar();
+    const bool scrolls = unassigned >= 3;  // three rows are wider than the board
+    EXPECT_EQ(bar->maximum() > 0, scrolls);
+    EXPECT_EQ(bar->isVisibleTo(area), scrolls);
+    // The bar's place in the area (it floats inside a container of the area).
+    const QRect barFrame(bar->mapTo(area, QPoint(0, 0)), bar->size());
+    ASSERT_EQ(strip().rows().size(), std::size_t(unassigned));
+    for (QWidget* row : strip().rows()) {
+        const QRect rowFrame(row->mapTo(area, QPoint(0, 0)), row->size());
+        EXPECT_LE(rowFrame.bottom(), area->viewport()->height() - 1);
+        EXPECT_GE(row->height(), row->sizeHint().height()) << "cut";
+        if (scrolls) {
+            EXPECT_LT(rowFrame.bottom(), barFrame.top()) << "covered by the scroll bar";
+        }
+    }
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, UnassignedRowsTest, ::testing::Values(1, 3, 30));
+
+TEST_F(ProjectBoardTest, ANewProjectIsScrolledIntoView) {
+    startWithWindows();
+    for (int i = 0; i < 4; ++i)
+        manager->addProject("Extra " + std::to_string(i), "folder");
+    showBoard();
+    settle();
+    auto* region = board->columnRegion();
+    region->horizontalScrollBar()->setValue(0);
+
+    manager->addProject("Latest", "folder");
+    settle();
+    const auto shown = columns();
+    ASSERT_EQ(shown.back()->project().name, "Latest");
+    const QRect visible = region->viewport()->rect();
+    const QRect column(shown.back()->mapTo(region->viewport(), QPoint(0, 0)), shown.back()->size());
+    EXPECT_TRUE(visible.contains(column))
+        << "column at " << column.x() << " in " << visible.width();
+
+    // Other changes leave the scroll position alone.
+    region->horizontalScrollBar()->setValue(0);
+    manager->renameProject(project(0).id, "Home");
+    settle();
+    EXPECT_EQ(region->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(ProjectBoardTest, RebuildsKeepTheScrollPositions) {
