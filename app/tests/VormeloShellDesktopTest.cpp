@@ -1,6 +1,9 @@
 // The whole program as a user meets it: the real vormelo binary on a private desktop with a
 // window manager (openbox), a compositor (xcompmgr) and a tray (trayer), driven only from
 // outside with xdotool and wmctrl; results read from the X server.
+#include <map>
+#include <optional>
+
 #include "app/tests/ShellFixture.h"
 #include "testing/XTestPointer.h"
 
@@ -40,6 +43,14 @@ std::pair<int, int> manageButtonPoint(const OuterFrame& board, int index, int co
     const int right = board.x + boardPadding + index * (columnWidth + boardSpacing) + columnWidth;
     const auto [x, y] = columnHeaderPoint(board, index, count);
     return {right - columnPadding - 12, y};
+}
+
+// The middle of the first window row of column `index` of `count`: below the column's header
+// (18), its preview (96) and their spacings (9 each); a row is about 36 tall.
+std::pair<int, int> firstRowPoint(const OuterFrame& board, int index, int count) {
+    const auto [x, headerY] = columnHeaderPoint(board, index, count);
+    const int columnTop = headerY - columnHeaderHeight / 2 - columnPadding;
+    return {x, columnTop + columnPadding + columnHeaderHeight + 9 + 96 + 9 + 18};
 }
 
 // The middle of the header row: the title text, where a click does nothing but focus the board.
@@ -330,6 +341,48 @@ TEST_F(ShellTest, TheBoardMovesByItsBackgroundAndResizesByItsCornerWithinItsLimi
         EXPECT_EQ(resized.y, moved.y);
     }
     EXPECT_TRUE(driver().viewable(board));
+}
+
+// A row of a hidden project switches to it and activates that row's window, even though the
+// window manager activates every window it restores with it.
+TEST_F(ShellTest, ARowOfAHiddenProjectLeavesItsOwnWindowActive) {
+    const auto state = personalActive();
+    ASSERT_FALSE(StateStore(settingsPath).save(state));
+    const std::map<std::string, xcb_window_t> windows = {
+        {"first", openWindow("first", "Editor")},
+        {"second", openWindow("second", "Editor")},
+    };
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+    ASSERT_TRUE(waitUntilTracking(2));
+    for (const auto& [title, window] : windows)
+        ASSERT_TRUE(waitForState(window, iconicState)) << title;
+
+    // The rows follow the program's order of the windows, which it saves.
+    const auto saved = StateStore(settingsPath).load();
+    ASSERT_TRUE(saved);
+    std::optional<std::string> firstRow;
+    for (const auto& window : saved.value().windows) {
+        if (!firstRow && window.projectID == state.projects[1].id)
+            firstRow = window.title;
+    }
+    ASSERT_TRUE(firstRow && windows.contains(*firstRow));
+    const xcb_window_t clicked = windows.at(*firstRow);
+
+    const auto [x, y] = firstRowPoint(frameOf(board), 1, 3);
+    driver().click(x, y);
+    // The first press into the freshly shown board may be lost (see above).
+    if (!waitUntil([&] { return wmState(clicked) == normalState; },
+                   std::chrono::milliseconds(1500))) {
+        driver().click(x, y);
+    }
+    for (const auto& [title, window] : windows)
+        EXPECT_TRUE(waitForState(window, normalState)) << title;
+    EXPECT_TRUE(waitUntil([&] { return desktop().activeWindow() == clicked; }))
+        << "the row's window " << *firstRow << " is not the active one";
+    // And it stays so once the window manager has handled everything asked of it.
+    desktop().windowManagerRoundTrip();
+    EXPECT_TRUE(waitUntil([&] { return desktop().activeWindow() == clicked; }));
 }
 
 TEST_F(ShellTest, CtrlQOnTheBoardQuitsAndRestoresEveryHiddenWindow) {
