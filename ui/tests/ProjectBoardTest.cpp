@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/UnicodeText.h"
 #include "manager/tests/ManagerFixture.h"
 #include "notch/VormeloPanel.h"
 #include "notch/fake/ManualPanelAnimator.h"
@@ -695,6 +696,85 @@ TEST_F(ProjectBoardTest, ANewProjectIsScrolledIntoView) {
     manager->renameProject(project(0).id, "Home");
     settle();
     EXPECT_EQ(region->horizontalScrollBar()->value(), 0);
+}
+
+// What another program writes and the longest names a user can give: every text is shown on one
+// line, without control characters, inside its own place, and nothing is left out.
+TEST_F(ProjectBoardTest, TheLongestNamesAndTitlesStayInsideTheirPlaces) {
+    // 64 characters: Hebrew, a bell, a tab and Latin letters.
+    const std::string rightToLeft = "\xD7\xA4\xD7\xA8\xD7\x95\xD7\x99\xD7\xA7\xD7\x98";
+    const auto longName = [&](int i) {
+        std::string name = rightToLeft + "\x07\t" + std::to_string(i);
+        while (graphemeCount(name) < 64)
+            name += "m";
+        return name;
+    };
+    std::string title = rightToLeft + "\x01\x1b[31m";
+    while (title.size() < 4096)
+        title += "title with a tab\tand an escape ";
+    title.resize(4096);
+
+    writeRules();
+    for (int i = 0; i < 100; ++i)
+        fake.addWindow({.pid = editorPID, .title = title});
+    for (int i = 0; i < 30; ++i)
+        fake.addWindow({.pid = viewerPID, .title = title});
+    startManager();
+    for (std::size_t i = 0; i < 3; ++i)
+        manager->renameProject(project(i).id, longName(int(i)));
+    for (int i = 3; i < 12; ++i)
+        ASSERT_TRUE(manager->addProject(longName(i), "folder")) << i;
+    settle();
+    showBoard();
+    settle();
+
+    const auto readable = [](const QString& text) {
+        return std::none_of(text.begin(), text.end(),
+                            [](QChar c) { return c.category() == QChar::Other_Control; });
+    };
+    const auto inside = [](const QWidget* part, const QWidget* place) {
+        return place->rect().contains(QRect(part->mapTo(place, QPoint(0, 0)), part->size()));
+    };
+
+    const auto shown = columns();
+    ASSERT_EQ(shown.size(), 12u);
+    for (ProjectColumn* column : shown) {
+        auto* name = column->findChild<ElidedLabel*>(QStringLiteral("projectName"));
+        auto* manage = column->findChild<QToolButton*>(QStringLiteral("manageButton"));
+        ASSERT_TRUE(name && manage);
+        EXPECT_TRUE(readable(name->shownText())) << name->shownText().toStdString();
+        EXPECT_TRUE(inside(name, column));
+        EXPECT_TRUE(inside(manage, column)) << "the menu button is pushed out";
+        const QRect nameFrame(name->mapTo(column, QPoint(0, 0)), name->size());
+        const QRect manageFrame(manage->mapTo(column, QPoint(0, 0)), manage->size());
+        EXPECT_FALSE(nameFrame.intersects(manageFrame));
+    }
+
+    // Every window has its row, each inside its list and clear of its neighbours.
+    const auto checkRows = [&](const std::vector<WindowRow*>& rows, QWidget* place,
+                               std::size_t count) {
+        ASSERT_EQ(rows.size(), count);
+        QRect previous;
+        for (WindowRow* row : rows) {
+            auto* text = row->findChild<ElidedLabel*>(QStringLiteral("windowTitle"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(readable(text->shownText()));
+            EXPECT_LE(text->width(), row->width());
+            const QRect frame(row->mapTo(place, QPoint(0, 0)), row->size());
+            EXPECT_FALSE(frame.intersects(previous));
+            EXPECT_TRUE(inside(row->assignButton(), row));
+            previous = frame;
+        }
+    };
+    auto* development = shown[1];
+    auto* list = development->findChild<QScrollArea*>(QStringLiteral("windowList"));
+    ASSERT_NE(list, nullptr);
+    const auto listed = list->widget()->findChildren<WindowRow*>();
+    checkRows({listed.begin(), listed.end()}, list->widget(), 100);
+    std::vector<WindowRow*> unassigned;
+    for (QWidget* row : strip().rows())
+        unassigned.push_back(qobject_cast<WindowRow*>(row));
+    checkRows(unassigned, strip().rowsArea()->widget(), 30);
 }
 
 TEST_F(ProjectBoardTest, RebuildsKeepTheScrollPositions) {
