@@ -155,19 +155,25 @@ TEST_F(X11AccessibilityClientTest, NamesApplicationsFromDesktopEntriesAndWmClass
     }
 }
 
-TEST_F(X11AccessibilityClientTest, DialogsAreNotTakenAsNew) {
+// Dialogs, docks and panels (a window that keeps out of the task bar, as fvwm's button panel
+// does) are never the user's windows to hide and tile.
+TEST_F(X11AccessibilityClientTest, DialogsDocksAndPanelsAreNotTakenAsNew) {
     const auto [testClient, main] = open(
-        {"--title",      "main",    "--",     "--title", "transient", "--transient-for-previous",
-         "--",           "--title", "dialog", "--type",  "dialog",    "--",
-         "--title",      "utility", "--type", "utility", "--",        "--title",
-         "typed normal", "--type",  "normal"});
+        {"--title", "main",    "--",           "--title", "transient", "--transient-for-previous",
+         "--",      "--title", "dialog",       "--type",  "dialog",    "--",
+         "--title", "utility", "--type",       "utility", "--",        "--title",
+         "dock",    "--type",  "dock",         "--",      "--title",   "panel",
+         "--",      "--title", "typed normal", "--type",  "normal"});
     ASSERT_NE(main, 0u);
     std::vector<xcb_window_t> others;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const auto window = testClient->nextManagedWindow(desktop());
         ASSERT_TRUE(window);
         others.push_back(*window);
     }
+    const xcb_window_t panel = others[4];
+    ASSERT_TRUE(desktop().run({"xprop", "-id", idText(panel), "-f", "_NET_WM_STATE", "32a", "-set",
+                               "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"}));
     const auto result = scanUntil([&](const ScanResult& r) {
         return find(r, main) != nullptr && find(r, others.back()) != nullptr;
     });
@@ -378,6 +384,39 @@ TEST_F(X11AccessibilityClientTest, WindowOnAnotherDesktopIsNotMinimized) {
     EXPECT_FALSE(find(result, window)->minimized);
     EXPECT_EQ(client().minimizedState(WindowElement{window}), false);
     ASSERT_TRUE(desktop().run({"wmctrl", "-n", "1"}));
+}
+
+// ICCCM WM_STATE decides whether a window is minimised; the EWMH hidden flag only where that is
+// missing (cwm writes none) or not Normal. fvwm and JWM leave the flag on restored windows.
+TEST_F(X11AccessibilityClientTest, WmStateDecidesAndTheHiddenFlagStandsInWhereItIsMissing) {
+    struct Case {
+        const char* what;
+        bool hiddenFlag;
+        bool wmStateRemoved;
+        bool minimized;
+    };
+    const Case cases[] = {
+        {"a stale hidden flag on a Normal window", true, false, false},
+        {"the hidden flag without WM_STATE", true, true, true},
+        {"neither", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [testClient, window] = open({"--title", c.what});
+        ASSERT_NE(window, 0u);
+        scanUntilFound(window);
+        // As the window manager would have left them.
+        if (c.hiddenFlag) {
+            ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-f", "_NET_WM_STATE", "32a",
+                                       "-set", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"}));
+        }
+        if (c.wmStateRemoved) {
+            ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-remove", "WM_STATE"}));
+        }
+        EXPECT_EQ(client().minimizedState(WindowElement{window}), c.minimized);
+        const auto result = scanUntilFound(window);
+        EXPECT_EQ(find(result, window)->minimized, c.minimized);
+    }
 }
 
 TEST_F(X11AccessibilityClientTest, DestroyedWindowComesBackInvalid) {

@@ -112,6 +112,13 @@ TEST(X11ScanAssemblyTest, WindowStepRules) {
         {"new dialog", false, [](WindowFacts& f) { f.standard = false; }, Outcome::left},
         {"new, cannot minimise", false, [](WindowFacts& f) { f.minimizable = false; },
          Outcome::left},
+        // Blackbox allows a minimised window only to close: it is still one to give back.
+        {"new, minimised, allows no minimise", false,
+         [](WindowFacts& f) {
+             f.minimized = true;
+             f.minimizable = false;
+         },
+         Outcome::taken},
         {"known dialog", true, [](WindowFacts& f) { f.standard = false; }, Outcome::taken},
         {"new, 41 by 31", false,
          [](WindowFacts& f) {

@@ -58,6 +58,7 @@ std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
         {&atoms.netWmPid, "_NET_WM_PID"},
         {&atoms.netWmState, "_NET_WM_STATE"},
         {&atoms.netWmStateHidden, "_NET_WM_STATE_HIDDEN"},
+        {&atoms.netWmStateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
         {&atoms.netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
         {&atoms.netWmStateMaximizedVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
         {&atoms.netWmStateMaximizedHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},

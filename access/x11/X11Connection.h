@@ -29,6 +29,7 @@ struct X11Atoms {
     xcb_atom_t netWmPid = 0;
     xcb_atom_t netWmState = 0;
     xcb_atom_t netWmStateHidden = 0;
+    xcb_atom_t netWmStateSkipTaskbar = 0;
     xcb_atom_t netWmStateFullscreen = 0;
     xcb_atom_t netWmStateMaximizedVert = 0;
     xcb_atom_t netWmStateMaximizedHorz = 0;

@@ -51,7 +51,9 @@ void scanWindow(const ScanApplication& application, WindowElement element,
         result.failedPIDs.insert(application.pid);
         return;
     }
-    if (previous == nullptr && !(read.standard && read.minimizable)) {
+    // What a window manager allows a window depends on its state: a minimised window may not
+    // list "minimise" (Blackbox lists only "close"), and is still one to give back.
+    if (previous == nullptr && !(read.standard && (read.minimizable || *read.minimized))) {
         return;
     }
     WindowSnapshot snapshot;

@@ -132,18 +132,22 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
         facts.pid = static_cast<std::int32_t>(*value);
     }
 
-    // Minimised: EWMH _NET_WM_STATE_HIDDEN where the window manager publishes it; ICCCM
-    // WM_STATE Iconic otherwise. Window managers such as openbox also make the windows of other
-    // desktops Iconic, which is not minimised.
+    // Minimised: ICCCM WM_STATE decides, as every window manager writes it when it maps or
+    // unmaps a client; a Normal window is shown, whatever hidden flag a window manager left on it
+    // (fvwm, JWM). An Iconic one is minimised unless the window manager publishes EWMH
+    // _NET_WM_STATE_HIDDEN and leaves it off: openbox also makes the windows of other desktops
+    // Iconic, which is not minimised. Without WM_STATE (cwm writes none) the hidden flag tells.
     const auto states = atomList(raw[netWmState]);
     facts.wmState = decodeWmState(propertyBytes(raw[wmState]), atoms.wmState);
     const bool hidden = states && contains(*states, atoms.netWmStateHidden);
-    if (hiddenStateSupported && states) {
-        facts.minimized = hidden;
-    } else if (facts.wmState) {
-        facts.minimized = *facts.wmState == WmState::iconic || hidden;
+    if (facts.wmState == WmState::normal) {
+        facts.minimized = false;
+    } else if (facts.wmState == WmState::iconic) {
+        facts.minimized = hiddenStateSupported && states ? hidden : true;
     } else if (states) {
         facts.minimized = hidden;
+    } else if (facts.wmState) {
+        facts.minimized = false;  // withdrawn, with no state of the window manager's
     }
     if (states) {
         facts.fullScreen = contains(*states, atoms.netWmStateFullscreen);
@@ -152,11 +156,13 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
     }
 
     // EWMH: the first listed type is the preferred one; a transient window without a type is a
-    // dialog.
+    // dialog. A window that keeps out of the task bar is a panel or a tool of its program's (or
+    // of the window manager's), not one the user switches among.
     const auto types = atomList(raw[windowType]).value_or(std::vector<std::uint32_t>{});
     const auto transient = decodeCardinal(propertyBytes(raw[transientFor]), XCB_ATOM_WINDOW);
+    const bool skipsTaskbar = states && contains(*states, atoms.netWmStateSkipTaskbar);
     facts.standard = (types.empty() || types.front() == atoms.netWmWindowTypeNormal) &&
-                     (!transient || *transient == XCB_NONE);
+                     (!transient || *transient == XCB_NONE) && !skipsTaskbar;
 
     const auto hintsBytes = propertyBytes(raw[normalHints]);
     const auto hints = hintsBytes.exists() ? decodeSizeHints(hintsBytes, XCB_ATOM_WM_SIZE_HINTS)
