@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "access/x11/X11Struts.h"
+
 namespace vormelo {
 
 namespace {
@@ -91,6 +93,9 @@ std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& scre
     return result;
 }
 
+QtDisplays::QtDisplays() = default;
+QtDisplays::~QtDisplays() = default;
+
 std::vector<Display> QtDisplays::displays() const {
     std::vector<std::string> names;
     for (QScreen* screen : QGuiApplication::screens())
@@ -114,6 +119,21 @@ std::vector<Display> QtDisplays::displays() const {
         geometry.availableGeometry = rect(screen->availableGeometry());
         geometry.primary = screen == primary;
         screens.push_back(geometry);
+    }
+    // Qt gives the whole screen when the window manager publishes no work area.
+    const bool whole = std::all_of(screens.begin(), screens.end(), [](const ScreenGeometry& s) {
+        return s.availableGeometry == s.geometry;
+    });
+    if (whole && !screens.empty()) {
+        if (!strutsTried_) {
+            strutsTried_ = true;
+            struts_ = x11::StrutReader::open();
+        }
+        if (const auto struts = struts_ ? struts_->strutsWithoutWorkArea() : std::nullopt) {
+            for (auto& screen : screens)
+                screen.availableGeometry =
+                    x11::areaLeftByStruts(screen.geometry, struts_->rootSize(), *struts);
+        }
     }
     return displaysFromScreens(screens);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "manager/Display.h"
 
 namespace vormelo {
+
+namespace x11 {
+class StrutReader;
+}
 
 // A screen as Qt reports it, in root-window coordinates (y down).
 struct ScreenGeometry {
@@ -26,9 +31,12 @@ struct ScreenGeometry {
 std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& screens);
 
 // The displays Qt knows (QScreen). The display number is the RandR output id when the screen's
-// name matches an output, else absent.
+// name matches an output, else absent. Qt's usable area of a screen is the window manager's
+// _NET_WORKAREA; where a window manager publishes none, the panels' struts give it.
 class QtDisplays : public DisplaySource {
 public:
+    QtDisplays();
+    ~QtDisplays() override;
     std::vector<Display> displays() const override;
 
 private:
@@ -36,6 +44,8 @@ private:
     // displays are read on every scan.
     mutable std::vector<std::string> knownNames_;
     mutable std::map<std::string, std::uint32_t> outputs_;
+    mutable std::unique_ptr<x11::StrutReader> struts_;
+    mutable bool strutsTried_ = false;
 };
 
 }  // namespace vormelo

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 #include <memory>
 #include <optional>
 
 #include "access/DesktopSpaceTransition.h"
+#include "app/QtDisplays.h"
 #include "app/VormeloAppDelegate.h"
 #include "app/update/UpdateController.h"
 #include "app/x11/X11ClickMonitor.h"
@@ -196,6 +198,40 @@ TEST_F(BoardDesktopTest, TheClickMonitorAndOurWindowSeeThePressAtTheSameTime) {
     click(window.geometry().center());
     ASSERT_TRUE(waitWithEvents([&] { return windowTime && monitorTime; }));
     EXPECT_EQ(static_cast<std::uint32_t>(*windowTime), *monitorTime);
+}
+
+// Where the window manager publishes no work area (awesome), a panel's strut still keeps its
+// room: the displays' visible frames leave it out.
+TEST_F(BoardDesktopTest, WithoutAWorkAreaTheDisplaysLeaveThePanelsRoom) {
+    auto panel = desktop::TestClient::start(
+        {"--title", "bar", "--type", "dock", "--size", "1920x21", "--position", "0,0",
+         "--property32", "_NET_WM_STRUT_PARTIAL", "CARDINAL", "0,0,21,0,0,0,0,0,0,1919,0,0"});
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->nextManagedWindow(session()));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto area = session().property32(session().root(), "_NET_WORKAREA");
+        return area && area->size() >= 4 && (*area)[1] == 21;
+    }));
+    const auto saved = *session().property32(session().root(), "_NET_WORKAREA");
+    ASSERT_TRUE(session().run({"xprop", "-root", "-remove", "_NET_WORKAREA"}));
+
+    // Qt hears that the work area is gone and offers the whole screen; the panel's strut gives
+    // the room back.
+    ASSERT_TRUE(waitWithEvents([] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen->availableGeometry() == screen->geometry();
+    }));
+    QtDisplays qtDisplays;
+    EXPECT_TRUE(waitWithEvents([&] {
+        const auto shown = qtDisplays.displays();
+        return !shown.empty() && shown.front().visibleFrame == Rect{0, 0, 1920, 1059};
+    })) << qtDisplays.displays().front().visibleFrame.height;
+
+    std::string values;
+    for (const auto value : saved)
+        values += (values.empty() ? "" : ",") + std::to_string(value);
+    ASSERT_TRUE(session().run(
+        {"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", values}));
 }
 
 }  // namespace
