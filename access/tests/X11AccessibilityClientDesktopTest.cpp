@@ -500,6 +500,44 @@ TEST_F(X11AccessibilityClientTest, MoveLandsTheOuterFrameOnThePlannedRectangle) 
     }
 }
 
+// Window managers that publish no _NET_FRAME_EXTENTS (pekwm, Blackbox, Sawfish, ctwm): the
+// decorations are measured from the frame the client sits in, so frames and moves still count
+// them.
+TEST_F(X11AccessibilityClientTest, WithoutPublishedFrameExtentsTheFrameIsMeasuredFromTheTree) {
+    const auto [testClient, window] = open({"--size", "300x200"});
+    ASSERT_NE(window, 0u);
+    scanUntilFound(window);
+    const auto decorated = desktop().outerFrame(window);
+    ASSERT_TRUE(decorated);
+    ASSERT_GT(decorated->height, 200) << "openbox gives the window a title bar";
+    ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-remove", "_NET_FRAME_EXTENTS"}));
+    ASSERT_TRUE(waitUntil([&] { return !desktop().property32(window, "_NET_FRAME_EXTENTS"); }));
+
+    const WindowElement element{window};
+    ASSERT_TRUE(client().frame(element));
+    EXPECT_EQ(rounded(*client().frame(element)), *decorated);
+    const auto scanned = client().scan({});
+    ASSERT_NE(find(scanned, window), nullptr);
+    EXPECT_EQ(rounded(find(scanned, window)->frame), *decorated);
+
+    // Without the property the harness sees the client alone: the move puts it inside the
+    // target by the decorations' sizes.
+    const auto bare = desktop().outerFrame(window);
+    ASSERT_TRUE(bare);
+    const int left = bare->x - decorated->x;
+    const int top = bare->y - decorated->y;
+    const int across = decorated->width - bare->width;
+    const int down = decorated->height - bare->height;
+    const Rect target{100, 120, 640, 480};
+    EXPECT_EQ(client().move(element, target), AXError::success);
+    const OuterFrame inside{100 + left, 120 + top, 640 - across, 480 - down};
+    EXPECT_TRUE(waitUntil([&] { return desktop().outerFrame(window) == inside; }))
+        << "client " << desktop().outerFrame(window)->x << "," << desktop().outerFrame(window)->y
+        << " " << desktop().outerFrame(window)->width << "x"
+        << desktop().outerFrame(window)->height;
+    EXPECT_EQ(rounded(*client().frame(element)), rounded(target));
+}
+
 TEST_F(X11AccessibilityClientTest, MoveLandsXtermWithinOneIncrement) {
     const auto before = desktop().clientList();
     auto xterm = desktop().spawn({"xterm", "-geometry", "80x24+10+10"});

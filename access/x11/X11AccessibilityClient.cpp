@@ -14,6 +14,7 @@
 #include "access/x11/X11ManagedClients.h"
 #include "access/x11/X11ProcessInfo.h"
 #include "access/x11/X11ScanAssembly.h"
+#include "access/x11/X11UnpublishedFrames.h"
 
 namespace vormelo::x11 {
 
@@ -194,9 +195,14 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     for (const auto window : windows) {
         requests.push_back(WindowRequests::send(*connection_, window));
     }
-    std::map<WindowElement, WindowFacts> facts;
+    std::vector<WindowFacts> reads;
+    reads.reserve(requests.size());
     for (auto& request : requests) {
-        auto read = request.collect(*connection_, collector, hiddenStateSupported);
+        reads.push_back(request.collect(*connection_, collector, hiddenStateSupported));
+    }
+    measureUnpublishedFrames(*connection_, collector, reads);
+    std::map<WindowElement, WindowFacts> facts;
+    for (auto& read : reads) {
         facts[WindowElement{read.window}] = std::move(read);
     }
 
@@ -303,12 +309,13 @@ std::optional<WindowFacts> X11AccessibilityClient::readWindow(xcb_window_t windo
         connection_->getProperty(connection_->root(), connection_->atoms().netSupported, 4096);
     auto requests = WindowRequests::send(*connection_, window);
     const auto hints = atomList(collector.take(supported));
-    auto facts = requests.collect(*connection_, collector,
-                                  hints && contains(*hints, connection_->atoms().netWmStateHidden));
-    if (facts.invalid || facts.late) {
+    std::vector<WindowFacts> facts{requests.collect(
+        *connection_, collector, hints && contains(*hints, connection_->atoms().netWmStateHidden))};
+    if (facts.front().invalid || facts.front().late) {
         return std::nullopt;
     }
-    return facts;
+    measureUnpublishedFrames(*connection_, collector, facts);
+    return std::move(facts.front());
 }
 
 std::vector<WindowFacts> X11AccessibilityClient::readWindows(
@@ -342,6 +349,9 @@ std::vector<WindowFacts> X11AccessibilityClient::readWindows(
         hints && contains(*hints, connection_->atoms().netWmStateHidden);
     for (auto& request : requests) {
         result.push_back(request.collect(*connection_, collector, hiddenStateSupported));
+    }
+    if (scope == ReadScope::states) {
+        measureUnpublishedFrames(*connection_, collector, result);
     }
     return result;
 }

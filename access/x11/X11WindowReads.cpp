@@ -70,6 +70,7 @@ WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
+    r[tree] = PendingReply(c, xcb_query_tree(c, window).sequence);
     return requests;
 }
 
@@ -83,6 +84,7 @@ WindowRequests WindowRequests::sendStates(const X11Connection& connection, xcb_w
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
+    r[tree] = PendingReply(c, xcb_query_tree(c, window).sequence);
     return requests;
 }
 
@@ -182,9 +184,20 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
     if (raw[geometry].received() && raw[position].received()) {
         const auto* size = raw[geometry].as<xcb_get_geometry_reply_t>();
         const auto* origin = raw[position].as<xcb_translate_coordinates_reply_t>();
+        facts.clientArea = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width),
+                                double(size->height)};
         facts.frame = Rect{origin->dst_x - extents.left, origin->dst_y - extents.top,
                            size->width + extents.left + extents.right,
                            size->height + extents.top + extents.bottom};
+    }
+    // Without _NET_FRAME_EXTENTS (pekwm, Blackbox, Sawfish, ctwm) the decorations are those of
+    // the frame the client sits in.
+    if (raw[frameExtents].received() && !propertyBytes(raw[frameExtents]).exists() &&
+        raw[tree].received()) {
+        const auto* placement = raw[tree].as<xcb_query_tree_reply_t>();
+        if (placement->parent != XCB_NONE && placement->parent != placement->root) {
+            facts.unpublishedFrameParent = placement->parent;
+        }
     }
     if (raw[attributes].received()) {
         facts.mapped = raw[attributes].as<xcb_get_window_attributes_reply_t>()->map_state !=

@@ -33,7 +33,12 @@ struct WindowFacts {
     bool resizable = true;  // the window manager allows it and the hints do not fix the size
     bool movable = true;
     std::optional<Rect> frame;  // outer frame, decorations included; no size threshold
-    FrameExtents extents;       // zero when not published
+    FrameExtents extents;       // zero when neither published nor measured
+    // Where the window manager publishes no frame extents and has put the client into a window
+    // of its own: that window (the frame, or a level of it), from which to measure them
+    // (measureUnpublishedFrames), and the client's own area in root coordinates.
+    std::optional<xcb_window_t> unpublishedFrameParent;
+    std::optional<Rect> clientArea;
     std::optional<std::string> title;
     std::optional<Size> minimumSize;     // smallest client size plus the decorations
     std::optional<SizeHints> sizeHints;  // WM_NORMAL_HINTS, when it was read and is valid
@@ -43,7 +48,7 @@ struct WindowFacts {
     std::optional<Identifier> hiddenMark;      // _VORMELO_HIDDEN (full reads only)
 };
 
-// The requests for one window (17 of them, the 8 of sendStates or the 4 of
+// The requests for one window (18 of them, the 9 of sendStates or the 4 of
 // sendMinimizedState), sent but not yet answered.
 class WindowRequests {
 public:
@@ -65,6 +70,7 @@ public:
         hiddenMark,
         geometry,
         position,
+        tree,        // only in send and sendStates
         attributes,  // only in sendStates and sendMinimizedState
         fieldCount
     };
