@@ -49,6 +49,9 @@ struct ScanResult {
     std::vector<WindowElement> invalidElements;
     std::set<std::int32_t> successfulPIDs;
     bool authorized = false;
+    // The programs with an ordinary window that was left out only because the window manager
+    // does not let it be minimised (some window managers never minimise anything).
+    std::set<std::string> unminimizableApplications;
 };
 
 }  // namespace vormelo

@@ -255,6 +255,8 @@ private:
     std::set<std::int32_t> newApplications_;
     std::set<Identifier> manuallyUnassigned_;
     std::vector<SavedWindow> unresolvedSavedWindows_;
+    // The message about windows the window manager will not minimise has been given.
+    bool toldUnminimizable_ = false;
     std::set<std::int32_t> applicationsWithWindowAccess_;
     bool savingEnabled_ = true;
     std::optional<PersistentState> lastPersisted_;

@@ -1,6 +1,8 @@
 // Scanning and reconciliation: which live window is which, which project it belongs to, and
 // what is kept for applications that did not answer.
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "core/WindowAssignment.h"
 #include "manager/WindowManager.h"
@@ -22,6 +24,21 @@ double intersectionArea(const Rect& a, const Rect& b) {
 const std::string notRespondingMessage =
     "An application is not responding to window access. Its assignments and hidden-window "
     "recovery have been kept. Try Refresh when it responds.";
+
+// The programs named, three at most.
+std::string unminimizableMessage(const std::set<std::string>& applications) {
+    std::string names;
+    int named = 0;
+    for (const auto& name : applications) {
+        if (named == 3) {
+            names += ", \u2026";
+            break;
+        }
+        names += (named++ > 0 ? ", " : "") + name;
+    }
+    return "The window manager cannot minimise windows of " + names +
+           ", so Vormelo cannot hide them and leaves them out.";
+}
 
 }  // namespace
 
@@ -150,6 +167,13 @@ void WindowManager::accept(const ScanResult& result) {
                 break;
             }
         }
+    }
+
+    // Once a session, say why windows are missing when the window manager will not minimise them
+    // (some never minimise anything): nothing else would.
+    if (!message_ && !toldUnminimizable_ && !result.unminimizableApplications.empty()) {
+        toldUnminimizable_ = true;
+        setMessage(unminimizableMessage(result.unminimizableApplications));
     }
 
     // 4. Forget saved windows that are resolved or can no longer be resolved.

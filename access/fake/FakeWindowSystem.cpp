@@ -479,7 +479,11 @@ std::optional<WindowSnapshot> FakeWindowSystem::windowStep(const FakeApplication
     }
     if (!previous) {
         const std::string subrole = subroleRead ? w->subrole : "";
-        if ((subrole != "AXStandardWindow" && !subrole.empty()) || !minimizeSettable) {
+        if (subrole != "AXStandardWindow" && !subrole.empty()) {
+            return std::nullopt;
+        }
+        if (!minimizeSettable) {
+            result.unminimizableApplications.insert(nameOf(app));
             return std::nullopt;
         }
     }

@@ -184,6 +184,21 @@ TEST_F(X11AccessibilityClientTest, DialogsDocksAndPanelsAreNotTakenAsNew) {
     EXPECT_TRUE(result.successfulPIDs.contains(testClient->pid()));
 }
 
+// evilwm and matchbox allow no minimise: such windows are left out, and their programs named.
+TEST_F(X11AccessibilityClientTest, WindowsThatCannotBeMinimisedAreLeftOutAndNamed) {
+    const auto [testClient, window] =
+        open({"--title", "stuck", "--class", "stuck,Stuck", "--", "--title", "free"});
+    ASSERT_NE(window, 0u);
+    const auto free = testClient->nextManagedWindow(desktop());
+    ASSERT_TRUE(free);
+    ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-f", "_NET_WM_ALLOWED_ACTIONS",
+                               "32a", "-set", "_NET_WM_ALLOWED_ACTIONS",
+                               "_NET_WM_ACTION_MOVE,_NET_WM_ACTION_CLOSE"}));
+    const auto result = scanUntilFound(*free);
+    EXPECT_EQ(find(result, window), nullptr);
+    EXPECT_EQ(result.unminimizableApplications.size(), 1u);
+}
+
 TEST_F(X11AccessibilityClientTest, NarrowWindowsAreNotTakenAsNew) {
     const auto [testClient, narrow] =
         open({"--title", "narrow", "--size", "10x300", "--", "--title", "low", "--size", "300x5"});

@@ -53,7 +53,11 @@ void scanWindow(const ScanApplication& application, WindowElement element,
     }
     // What a window manager allows a window depends on its state: a minimised window may not
     // list "minimise" (Blackbox lists only "close"), and is still one to give back.
-    if (previous == nullptr && !(read.standard && (read.minimizable || *read.minimized))) {
+    if (previous == nullptr && !read.standard) {
+        return;
+    }
+    if (previous == nullptr && !read.minimizable && !*read.minimized) {
+        result.unminimizableApplications.insert(application.appName);
         return;
     }
     WindowSnapshot snapshot;

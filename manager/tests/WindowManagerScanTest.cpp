@@ -26,6 +26,26 @@ TEST_F(ScanTest, IdentitiesProjectsAndMarksSurviveRescans) {
     EXPECT_EQ(m.windows(), first);
 }
 
+// A window manager that does not minimise some windows (or any: evilwm, matchbox) leaves them
+// out of the board; the user is told why, once.
+TEST_F(ScanTest, WindowsTheWindowManagerCannotMinimiseAreLeftOutAndNamedOnce) {
+    fake.addWindow({.pid = editorPID, .title = "notes.txt", .minimizeSettable = false});
+    fake.addWindow({.pid = terminalPID, .title = "shell", .minimizeSettable = false});
+    const auto kept = fake.addWindow({.pid = terminalPID, .title = "kept"});
+    auto& m = startManager();
+    ASSERT_EQ(m.windows().size(), 1u);
+    EXPECT_NE(managed(kept), nullptr);
+    ASSERT_TRUE(m.message());
+    EXPECT_EQ(*m.message(),
+              "The window manager cannot minimise windows of Editor, Terminal, so Vormelo cannot "
+              "hide them and leaves them out.");
+
+    m.clearMessage();
+    m.refreshWindows();
+    settle();
+    EXPECT_FALSE(m.message()) << "said once";
+}
+
 TEST_F(ScanTest, NewWindowsFollowRulesAndAutomaticAssignment) {
     const auto state = writeRules(/*terminalOnly=*/true);
     auto& m = startManager();
