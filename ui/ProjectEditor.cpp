@@ -170,8 +170,11 @@ void ProjectEditor::applyLook() {
     setAutoFillBackground(true);
 
     const QString accent = rgba(QColor(10, 132, 255));
+    // A style sheet gives the widgets it styles the application's palette back: the title's
+    // colour is named here, not taken from the dark palette above.
     setStyleSheet(
         QStringLiteral(
+            "#editorTitle { color: %2; }"
             "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
             "  padding: 4px 7px; selection-background-color: %4; }"
             "QLineEdit:focus { border-color: %4; }"
