@@ -34,6 +34,9 @@ void paintMaterial(QPainter& painter, const QRectF& bounds, double radius, doubl
 // The dark look for `widget` and its children: light texts, dark controls and scroll bars.
 void applyDarkPalette(QWidget* widget);
 
+// Tool tips, which are windows of their own, in the same dark look (for the whole program).
+void useDarkToolTips();
+
 // Text (and button text) of `widget` and its children in `colour`.
 void setTextColour(QWidget* widget, const QColor& colour);
 

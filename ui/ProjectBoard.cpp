@@ -48,6 +48,7 @@ ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
     setAutoFillBackground(false);
     setFont(ui::systemFont(12));
     ui::applyDarkPalette(this);
+    ui::useDarkToolTips();
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, padding, padding, padding);

@@ -10,6 +10,7 @@
 #include "manager/WindowManager.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MenuButton.h"
+#include "ui/MenuStyle.h"
 #include "ui/PlainButton.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
@@ -133,6 +134,8 @@ QWidget* ProjectColumn::buildHeader(WindowManager& manager) {
     auto* removeItem = manageMenu_->addAction(QStringLiteral("Remove project…"));
     removeItem->setObjectName(QStringLiteral("removeProject"));
     removeItem->setEnabled(manager.state().projects.size() >= 2);
+    ui::markDestructive(removeItem);
+    ui::dressMenu(manageMenu_);
     connect(removeItem, &QAction::triggered, this, [this] {
         if (remove_)
             remove_();

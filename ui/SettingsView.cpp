@@ -11,6 +11,8 @@
 #include "app/update/BuildInformation.h"
 #include "core/WindowLayout.h"
 #include "ui/AppIcon.h"
+#include "ui/BoardStyle.h"
+#include "ui/MenuStyle.h"
 #include "ui/PermissionCard.h"
 #include "ui/SettingsForm.h"
 #include "ui/SymbolIcon.h"
@@ -75,6 +77,7 @@ SettingsView::SettingsView(WindowManager& manager, TrackpadGestureController& ge
     dark.setColor(QPalette::Disabled, QPalette::Button, QColor(44, 44, 46));
     dark.setColor(QPalette::Disabled, QPalette::Highlight, ui::white(0.3));
     setPalette(dark);
+    ui::useDarkToolTips();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -378,15 +381,24 @@ QWidget* SettingsView::ruleRow(const std::string& bundleID) {
     label->setMinimumWidth(40);
 
     auto* menu = new QMenu;
+    const auto rule = manager_.state().appRules.find(bundleID);
+    // The rule's project is checked in the menu's check column; every project shows its symbol.
     for (const auto& project : manager_.state().projects) {
-        menu->addAction(literalTitle(text(project.name)), this,
-                        [this, bundleID, id = project.id] { manager_.setAppRule(bundleID, id); });
+        auto* item = menu->addAction(
+            symbolIcon(project.symbol), literalTitle(text(project.name)), this,
+            [this, bundleID, id = project.id] { manager_.setAppRule(bundleID, id); });
+        item->setProperty("symbol", text(project.symbol));
+        const bool chosen = rule != manager_.state().appRules.end() && rule->second == project.id;
+        item->setCheckable(chosen);
+        item->setChecked(chosen);
     }
     menu->addSeparator();
     auto* remove = menu->addAction(QStringLiteral("Remove rule"), this, [this, bundleID] {
         manager_.setAppRule(bundleID, std::nullopt);
     });
     remove->setObjectName(QStringLiteral("removeRule"));
+    ui::markDestructive(remove);
+    ui::dressMenu(menu);
     watchMenu(menu);
 
     auto* choose = form::menuButton(text(ruleLabel(manager_.state(), bundleID)), menu,
@@ -412,18 +424,20 @@ QMenu* SettingsView::addRuleMenu() {
     const auto apps = runningApps();
     if (apps.empty()) {
         menu->addAction(QStringLiteral("Open an app to add a rule"))->setEnabled(false);
+        ui::dressMenu(menu);
         return menu;
     }
     for (const auto& app : apps) {
         QMenu* projects = menu->addMenu(literalTitle(text(app.name)));
         projects->setObjectName(text(app.bundleID));
         for (const auto& project : manager_.state().projects) {
-            projects->addAction(literalTitle(text(project.name)), this,
+            projects->addAction(symbolIcon(project.symbol), literalTitle(text(project.name)), this,
                                 [this, bundleID = app.bundleID, id = project.id] {
                                     manager_.setAppRule(bundleID, id);
                                 });
         }
     }
+    ui::dressMenu(menu);
     return menu;
 }
 

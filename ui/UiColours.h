@@ -30,6 +30,14 @@ inline QColor orange() {
 inline QColor green() {
     return QColor(48, 209, 88);
 }
+// Focus rings, selected menu items, default buttons.
+inline QColor accent() {
+    return QColor(10, 132, 255);
+}
+// Items that destroy something.
+inline QColor destructiveRed() {
+    return QColor(255, 90, 80);
+}
 // Project icons by column position: cyan, purple, yellow, then again.
 inline QColor projectColour(int index) {
     static const QColor colours[] = {QColor(100, 210, 255), QColor(191, 90, 242),

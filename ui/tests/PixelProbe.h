@@ -4,10 +4,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMenu>
 #include <QRect>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+
+#include "ui/MenuStyle.h"
+#include "ui/UiColours.h"
 
 namespace vormelo::testing {
 
@@ -17,6 +21,24 @@ inline QImage rendered(QWidget& widget) {
     image.fill(Qt::transparent);
     widget.render(&image);
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// `menu` as it paints itself when opened, without opening it.
+inline QImage renderedMenu(QMenu& menu) {
+    menu.ensurePolished();
+    menu.adjustSize();
+    return rendered(menu);
+}
+
+// How many pixels of `area` are painted light (text, symbols) on a dark ground.
+inline int lightPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect clipped = area & image.rect();
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += image.pixelColor(x, y).lightness() > 140 ? 1 : 0;
+    }
+    return count;
 }
 
 // Relative luminance of an opaque colour (WCAG 2).
@@ -61,6 +83,22 @@ inline int pixelsNear(const QImage& image, const QRect& area, const QColor& colo
         }
     }
     return count;
+}
+
+// What a menu item paints: a check mark in the check column, a symbol in the icon column, its
+// text in red (an item that destroys something).
+struct MenuRowPaint {
+    bool check = false;
+    bool symbol = false;
+    bool red = false;
+};
+inline MenuRowPaint paintedRow(QMenu& menu, QAction* item) {
+    const QImage image = renderedMenu(menu);
+    const QRect row = menu.actionGeometry(item);
+    const QRect text(ui::menuIconColumn(row).right() + 1, row.top(), row.width() / 2, row.height());
+    return {lightPixels(image, ui::menuCheckColumn(row)) > 0,
+            lightPixels(image, ui::menuIconColumn(row)) > 0,
+            pixelsNear(image, text, ui::destructiveRed(), 40) > 3};
 }
 
 }  // namespace vormelo::testing

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@
 #include "ui/UnassignedStrip.h"
 #include "ui/WindowRow.h"
 #include "ui/WrappingText.h"
+#include "ui/tests/PixelProbe.h"
 
 namespace vormelo::testing {
 namespace {
@@ -167,17 +169,25 @@ TEST_F(ProjectBoardTest, TheLayoutMenuOfTheActiveProjectOrKeepMyLayoutForUnassig
     EXPECT_EQ(layout->accessibleName(), "Layout for Development");
     const auto items = layout->menu()->actions();
     ASSERT_EQ(items.size(), 5);
+    // Every layout shows its symbol; the current one also shows a check mark.
     for (int i = 0; i < 5; ++i) {
         const WindowLayout each = allWindowLayouts[std::size_t(i)];
+        SCOPED_TRACE(displayName(each));
         EXPECT_EQ(items[i]->text().toStdString(), displayName(each));
-        EXPECT_EQ(items[i]->property("symbol").toString().toStdString(),
-                  each == WindowLayout::mainAndStack ? "checkmark" : std::string(symbol(each)));
+        EXPECT_EQ(items[i]->property("symbol").toString().toStdString(), symbol(each));
+        EXPECT_EQ(items[i]->isChecked(), each == WindowLayout::mainAndStack);
+        const MenuRowPaint paint = paintedRow(*layout->menu(), items[i]);
+        EXPECT_TRUE(paint.symbol);
+        EXPECT_EQ(paint.check, each == WindowLayout::mainAndStack);
     }
     items[2]->trigger();  // "Grid"
     settle();
     EXPECT_EQ(project(1).layout, WindowLayout::grid);
     EXPECT_EQ(toolbar().layoutButton()->text().toStdString(), displayName(WindowLayout::grid));
-    EXPECT_EQ(toolbar().layoutButton()->menu()->actions()[2]->property("symbol"), "checkmark");
+    QMenu& menu = *toolbar().layoutButton()->menu();
+    EXPECT_TRUE(menu.actions()[2]->isChecked());
+    EXPECT_TRUE(paintedRow(menu, menu.actions()[2]).check);
+    EXPECT_FALSE(paintedRow(menu, menu.actions()[0]).check);
 
     // Selecting Unassigned: the switch button makes the call.
     strip().switchButton()->click();
@@ -190,6 +200,45 @@ TEST_F(ProjectBoardTest, TheLayoutMenuOfTheActiveProjectOrKeepMyLayoutForUnassig
                             [](QLabel* l) { return l->text() == "Keep my layout"; }));
     EXPECT_TRUE(strip().findChild<QLabel*>("unassignedCheckmark")->isVisible());
     EXPECT_TRUE(strip().switchButton()->isChecked());
+}
+
+// The layout button's arrow sits beside its text, centred on it, not in the corner below.
+TEST_F(ProjectBoardTest, TheLayoutArrowSitsBesideTheText) {
+    startWithWindows();
+    showBoard();
+    ui::DropDownButton& button = *toolbar().layoutButton();
+    const QRect arrow = button.arrowRect();
+    const int textRight =
+        button.iconSize().width() + button.fontMetrics().horizontalAdvance(button.text());
+    EXPECT_GE(arrow.left(), textRight);
+    EXPECT_LE(arrow.right(), button.width());
+    EXPECT_NEAR(QRectF(arrow).center().y(), button.height() / 2.0, 1.0);
+    const QImage image = rendered(button);
+    EXPECT_GT(lightPixels(image, arrow), 0);
+    // Nothing drawn under the text's right end, where a tool button puts its arrow.
+    const QRect corner(textRight - 10, arrow.bottom() + 2, arrow.left() - textRight + 10,
+                       button.height() - arrow.bottom() - 2);
+    EXPECT_EQ(lightPixels(image, corner), 0);
+}
+
+// Tool tips are windows of their own: they get the board's dark look too.
+TEST_F(ProjectBoardTest, ToolTipsAreDark) {
+    startWithWindows();
+    showBoard();
+    QToolTip::showText(board->mapToGlobal(QPoint(20, 20)), QStringLiteral("Settings"), board.get());
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = widget;
+        }
+        return tip != nullptr;
+    }));
+    const QImage image = rendered(*tip);
+    const QColor ground = image.pixelColor(image.width() - 3, image.height() / 2);
+    EXPECT_LT(ground.lightness(), 70);
+    EXPECT_GE(strongestContrast(image, image.rect(), ground), 7.0);
+    QToolTip::hideText();
 }
 
 TEST_F(ProjectBoardTest, AColumnClickSwitchesToItsProject) {

@@ -25,6 +25,7 @@
 #include "ui/PermissionCard.h"
 #include "ui/SettingsView.h"
 #include "ui/UiColours.h"
+#include "ui/tests/PixelProbe.h"
 
 QT_BEGIN_NAMESPACE
 // Readable failures.
@@ -383,6 +384,29 @@ TEST_F(SettingsViewTest, RuleRowsAreSortedAndNameTheirProject) {
     EXPECT_EQ(manager->state().appRules.at("org.example.Editor"), project(2).id);
     EXPECT_EQ(qobject_cast<QPushButton*>(byAccessibleName("Assignment rule for Editor"))->text(),
               "Design");
+}
+
+// The rule's menu shows each project's symbol, checks the rule's project and draws "Remove rule"
+// in red.
+TEST_F(SettingsViewTest, RuleMenuShowsSymbolsTheCurrentChoiceAndTheDestructiveItem) {
+    writeRules();  // Editor → Development
+    startManager();
+    open();
+    auto* editor = byAccessibleName("Assignment rule for org.example.Editor");
+    ASSERT_NE(editor, nullptr);
+    QMenu& menu = *menuOf(editor);
+    for (std::size_t i = 0; i < 3; ++i) {
+        QAction* item = action(&menu, QString::fromStdString(project(i).name));
+        ASSERT_NE(item, nullptr);
+        SCOPED_TRACE(project(i).name);
+        EXPECT_EQ(item->property("symbol").toString().toStdString(), project(i).symbol);
+        EXPECT_EQ(item->isChecked(), i == 1);
+        const testing::MenuRowPaint paint = testing::paintedRow(menu, item);
+        EXPECT_TRUE(paint.symbol);
+        EXPECT_EQ(paint.check, i == 1);
+        EXPECT_FALSE(paint.red);
+    }
+    EXPECT_TRUE(testing::paintedRow(menu, action(&menu, "Remove rule")).red);
 }
 
 TEST_F(SettingsViewTest, RemoveRuleRemovesIt) {
