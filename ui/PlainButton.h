@@ -17,6 +17,9 @@ public:
 
     void setSelected(bool selected);
 
+    // The ring drawn inside the edge while the button has the keyboard focus.
+    static constexpr int focusRingWidth = 2;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

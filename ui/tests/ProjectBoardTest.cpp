@@ -221,6 +221,35 @@ TEST_F(ProjectBoardTest, TheLayoutArrowSitsBesideTheText) {
     EXPECT_EQ(lightPixels(image, corner), 0);
 }
 
+// Tab shows where it is: project buttons, window rows and the Unassigned switch draw a ring.
+TEST_F(ProjectBoardTest, ButtonsReachedWithTabShowAFocusRing) {
+    startWithWindows();
+    showBoard();
+    board->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return board->isActiveWindow(); }))
+        << "the platform gives the board no active window";
+    struct Case {
+        const char* what;
+        QWidget* button;
+    };
+    const Case cases[] = {
+        {"project button", columns()[1]->findChild<PlainButton*>(QStringLiteral("projectButton"))},
+        {"window row", columns()[1]->findChild<PlainButton*>(QStringLiteral("windowButton"))},
+        {"Unassigned switch", strip().switchButton()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.button, nullptr);
+        EXPECT_EQ(c.button->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        board->setFocus();
+        EXPECT_EQ(pixelsNear(rendered(*c.button), c.button->rect(), ui::accent(), 30), 0);
+        c.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.button->hasFocus());
+        const int ring = pixelsNear(rendered(*c.button), c.button->rect(), ui::accent(), 30);
+        EXPECT_GE(ring, c.button->width());
+    }
+}
+
 // Tool tips are windows of their own: they get the board's dark look too.
 TEST_F(ProjectBoardTest, ToolTipsAreDark) {
     startWithWindows();
