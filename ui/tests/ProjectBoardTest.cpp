@@ -451,6 +451,42 @@ TEST_F(ProjectBoardTest, TheRemoveConfirmationNamesTheProjectAndOnlyRemoveDelete
     }
 }
 
+// The confirmation is a dark frameless sheet hanging from the board's top like the editor, with
+// readable texts and "Remove project" in red.
+TEST_F(ProjectBoardTest, TheRemoveConfirmationIsADarkSheetLikeTheEditor) {
+    startWithWindows();
+    showBoard();
+    board->confirmRemoval(project(2));
+    QMessageBox* alert = board->removalAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->isVisible());
+    EXPECT_TRUE(alert->windowFlags() & Qt::FramelessWindowHint);
+    const QRect owner = board->window()->frameGeometry();
+    EXPECT_EQ(alert->y(), owner.y() + 36);
+    EXPECT_NEAR(alert->geometry().center().x(), owner.center().x(), 1);
+
+    const QImage image = rendered(*alert);
+    const QColor ground = image.pixelColor(4, image.height() / 2);
+    EXPECT_LT(ground.lightness(), 70);
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        auto* label = alert->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_GE(strongestContrast(image, label->geometry(), ground), 7.0) << name;
+    }
+    QAbstractButton* remove = nullptr;
+    QAbstractButton* cancel = nullptr;
+    for (auto* b : alert->buttons())
+        (b->text() == "Cancel" ? cancel : remove) = b;
+    ASSERT_TRUE(cancel && remove);
+    const auto redIn = [&](QAbstractButton* button) {
+        const QRect area(button->mapTo(alert, QPoint(0, 0)), button->size());
+        return pixelsNear(image, area, ui::destructiveRed(), 40);
+    };
+    EXPECT_GT(redIn(remove), 3);
+    EXPECT_EQ(redIn(cancel), 0);
+    alert->reject();
+}
+
 // In its panel, the board's sheets belong to the panel, which then stays up on outside clicks.
 TEST_F(ProjectBoardTest, ThePanelSeesTheSheetsAttachedWhileTheyAreOpen) {
     startWithWindows();
