@@ -1,10 +1,12 @@
 #include "ui/SettingsView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -331,6 +333,11 @@ QWidget* SettingsView::layoutSection() {
         if (layout == project->layout)
             picker->setCurrentIndex(picker->count() - 1);
     }
+    // A plain list, never shortening a name: the menu-like list the style offers reserves a
+    // check column its width does not count, and cut "Keep my layout" in the middle.
+    picker->setItemDelegate(new QStyledItemDelegate(picker));
+    picker->view()->setTextElideMode(Qt::ElideNone);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // `activated` only: building the picker must not call the manager.
     connect(picker, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < allWindowLayouts.size())
