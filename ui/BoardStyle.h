@@ -25,9 +25,9 @@ inline QFont captionFont() {
     return systemFont(10);
 }
 
-// The translucent dark material in a rectangle rounded by `radius`: the material, black at
-// `darkening` over it, and a 1 px white outline at `outlineOpacity` inside the shape (the board,
-// the drag-to-project panel, the capsules).
+// The dark material (opaque: nothing behind shows through) in a rectangle rounded by `radius`: the
+// material, black at `darkening` over it, and a 1 px white outline at `outlineOpacity` inside the
+// shape (the board, the drag-to-project panel, the capsules).
 void paintMaterial(QPainter& painter, const QRectF& bounds, double radius, double darkening,
                    double outlineOpacity);
 

@@ -11,9 +11,11 @@ inline QColor white(double opacity) {
 inline QColor black(double opacity) {
     return QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity));
 }
-// The dark translucent material under the board, the drag-to-project panel and the capsules.
+// The dark material under the board, the drag-to-project panel and the capsules. Opaque: no X11
+// desktop blurs what lies behind a window, and unblurred windows behind would show through and
+// could be read.
 inline QColor material() {
-    return QColor(38, 38, 42, 200);
+    return QColor(38, 38, 42);
 }
 inline QColor primaryText() {
     return white(0.92);

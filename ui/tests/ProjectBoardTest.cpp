@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -880,6 +881,44 @@ TEST_F(ProjectBoardTest, PaintsARoundedDarkShapeWithClearCorners) {
     EXPECT_LT(inside.lightness(), 40);
     // The 1 px outline is lighter than the fill just inside it.
     EXPECT_GT(image.pixelColor(image.width() / 2, 0).lightness(), inside.lightness());
+}
+
+// Nothing blurs what lies behind the board on this desktop: its material must hide it, so that
+// the board looks the same over white windows as over black ones.
+TEST_F(ProjectBoardTest, TheMaterialHidesWhatIsBehindTheBoard) {
+    startWithWindows();
+    showBoard();
+    const auto over = [&](const QColor& behind) {
+        QImage image(board->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(behind);
+        board->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage onWhite = over(Qt::white);
+    const QImage onBlack = over(Qt::black);
+    int differing = 0;
+    // Inside the rounded shape (the corners are clear on purpose).
+    for (int y = 16; y < onWhite.height() - 16; ++y) {
+        for (int x = 16; x < onWhite.width() - 16; ++x) {
+            const QColor a = onWhite.pixelColor(x, y), b = onBlack.pixelColor(x, y);
+            differing += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                   std::abs(a.blue() - b.blue())}) > 2;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // The other panels on the same material: the capsule's and the drop panel's darkening.
+    for (const double darkening : {0.55, 0.72}) {
+        QImage white(40, 40, QImage::Format_ARGB32), black(40, 40, QImage::Format_ARGB32);
+        white.fill(Qt::white);
+        black.fill(Qt::black);
+        for (QImage* image : {&white, &black}) {
+            QPainter painter(image);
+            ui::paintMaterial(painter, QRectF(0, 0, 40, 40), 8, darkening, 0.16);
+        }
+        const QColor a = white.pixelColor(20, 20), b = black.pixelColor(20, 20);
+        EXPECT_LE(std::abs(a.red() - b.red()), 2) << darkening;
+    }
 }
 
 }  // namespace
