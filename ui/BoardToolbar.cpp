@@ -136,8 +136,8 @@ void BoardToolbar::fillLayoutMenu() {
         QAction* item = layoutMenu_->addAction(symbolIcon(symbol(layout), primaryText()),
                                                toQString(displayName(layout)));
         item->setProperty("symbol", toQString(symbol(layout)));
-        item->setCheckable(true);
-        item->setChecked(layout == active->layout);
+        if (layout == active->layout)
+            ui::markCurrent(item);
         connect(item, &QAction::triggered, this, [this, layout] { manager_.setLayout(layout); });
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionEvent>
+#include <QActionGroup>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -204,6 +205,15 @@ QRect menuCheckColumn(const QRect& item) {
 QRect menuIconColumn(const QRect& item) {
     return {item.left() + sideMargin + columnWidth + columnGap, item.top(), columnWidth,
             item.height()};
+}
+
+void markCurrent(QAction* item) {
+    item->setCheckable(true);
+    item->setChecked(true);
+    // The only member of an exclusive group cannot be unchecked by choosing it.
+    auto* group = new QActionGroup(item);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    group->addAction(item);
 }
 
 void markDestructive(QAction* item) {

@@ -13,6 +13,10 @@ namespace vormelo::ui {
 // Gives `menu` and its submenus (those present now, and those it opens later) the dark look.
 void dressMenu(QMenu* menu);
 
+// Shows `item` as the current choice: a check mark in the check column, which stays when the
+// item is chosen again (a plain checkable item would lose it until the menu is rebuilt).
+void markCurrent(QAction* item);
+
 // Marks `item` as one that destroys something ("Remove project…"): it is drawn in red.
 void markDestructive(QAction* item);
 bool isDestructive(const QAction* item);

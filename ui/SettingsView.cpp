@@ -395,9 +395,8 @@ QWidget* SettingsView::ruleRow(const std::string& bundleID) {
             symbolIcon(project.symbol), literalTitle(text(project.name)), this,
             [this, bundleID, id = project.id] { manager_.setAppRule(bundleID, id); });
         item->setProperty("symbol", text(project.symbol));
-        const bool chosen = rule != manager_.state().appRules.end() && rule->second == project.id;
-        item->setCheckable(chosen);
-        item->setChecked(chosen);
+        if (rule != manager_.state().appRules.end() && rule->second == project.id)
+            ui::markCurrent(item);
     }
     menu->addSeparator();
     auto* remove = menu->addAction(QStringLiteral("Remove rule"), this, [this, bundleID] {

@@ -93,8 +93,8 @@ QMenu* WindowRow::buildAssignMenu() {
         auto* item = menu->addAction(symbolIcon(project.symbol, ui::primaryText()),
                                      menuItemText(displayableText(project.name)));
         item->setProperty("symbol", QString::fromStdString(project.symbol));
-        item->setCheckable(assigned);
-        item->setChecked(assigned);
+        if (assigned)
+            ui::markCurrent(item);
         const Identifier projectID = project.id;
         connect(item, &QAction::triggered, &manager,
                 [&manager, id, projectID] { manager.assignWindow(id, projectID); });

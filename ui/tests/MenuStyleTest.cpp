@@ -30,8 +30,8 @@ std::unique_ptr<QMenu> dressedMenu(const std::vector<Row>& rows) {
         QAction* item = std::string_view(row.symbol).empty()
                             ? menu->addAction(row.text)
                             : menu->addAction(symbolIcon(row.symbol), row.text);
-        item->setCheckable(row.checked);
-        item->setChecked(row.checked);
+        if (row.checked)
+            ui::markCurrent(item);
         if (row.destructive)
             ui::markDestructive(item);
     }
@@ -69,6 +69,16 @@ TEST(MenuStyle, menusAreDarkWithLightText) {
     const QColor ground = image.pixelColor(item.left() + 2, item.center().y());
     EXPECT_LT(ground.lightness(), 60);
     EXPECT_GE(testing::strongestContrast(image, item, ground), 7.0);
+}
+
+// Choosing the current item again leaves it the current one.
+TEST(MenuStyle, theCurrentItemStaysCheckedWhenChosenAgain) {
+    auto menu = dressedMenu({{"Grid", "square.grid.2x2", true, false}});
+    QAction* current = menu->actions().front();
+    current->trigger();
+    current->trigger();
+    EXPECT_TRUE(current->isChecked());
+    EXPECT_TRUE(testing::paintedRow(*menu, current).check);
 }
 
 // Submenus get the look too, also those added after the menu was dressed.
