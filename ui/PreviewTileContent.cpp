@@ -9,10 +9,11 @@ namespace vormelo {
 namespace {
 
 constexpr double padding = 5;
-constexpr double tightPadding = 2;  // in tiles too small for the usual padding
+constexpr double tightPadding = 1;  // in tiles too small for the usual padding
 constexpr double iconSize = 12;
 constexpr double iconGap = 4;
 constexpr double lineGap = 3;
+constexpr double fuzz = 1e-6;  // for sizes computed to fit exactly
 
 }  // namespace
 
@@ -37,21 +38,25 @@ PreviewTileContent previewTileContent(const QRectF& tile, const QString& appName
                                       const QString& title, const QFont& nameFont,
                                       const QFont& titleFont) {
     PreviewTileContent content;
-    const double inset =
-        (tile.width() >= iconSize + 2 * padding && tile.height() >= iconSize + 2 * padding)
-            ? padding
-            : tightPadding;
-    const QRectF inside = tile.adjusted(inset, inset, -inset, -inset);
+    const QFontMetricsF nameMetrics(nameFont);
+    // The usual padding where there is room; in a low tile the first line is centred instead.
+    const double across = tile.width() >= iconSize + 2 * padding ? padding : tightPadding;
+    double down = padding;
+    if (tile.height() < iconSize + 2 * padding) {
+        const double line =
+            tile.height() - 2 * tightPadding >= iconSize ? iconSize : nameMetrics.height();
+        down = std::max(tightPadding, (tile.height() - line) / 2);
+    }
+    const QRectF inside = tile.adjusted(across, down, -across, -down);
     if (inside.width() <= 0 || inside.height() <= 0)
         return content;
 
-    const QFontMetricsF nameMetrics(nameFont);
-    const bool iconFits = inside.width() >= iconSize && inside.height() >= iconSize;
+    const bool iconFits = inside.width() >= iconSize && inside.height() + fuzz >= iconSize;
     if (iconFits)
         content.icon = QRectF(inside.topLeft(), QSizeF(iconSize, iconSize));
     const double nameLeft = iconFits ? inside.left() + iconSize + iconGap : inside.left();
     const double nameHeight = std::max(iconFits ? iconSize : 0.0, nameMetrics.height());
-    if (nameMetrics.height() <= inside.height()) {
+    if (nameMetrics.height() <= inside.height() + fuzz) {
         content.nameBox = QRectF(nameLeft, inside.top(), inside.right() - nameLeft,
                                  std::min(nameHeight, inside.height()));
         content.name = readableText(appName, nameFont, content.nameBox.width());

@@ -200,13 +200,14 @@ TEST(WindowPreviewTest, TileLabelsAreWholeReadablyShortOrLeftOut) {
             }
         }
     }
-    // The tiles of five windows stacked beside a main window name their application whole.
-    auto windows = windowsWithFrames(mainAndStack(5));
-    for (auto& window : windows)
-        window.appName = "XTerm";
-    for (const QRectF& tile : previewTiles(windows, QSizeF(192, 96))) {
-        EXPECT_EQ(previewTileContent(tile, "XTerm", "shell", nameFont, titleFont).name, "XTerm")
-            << tile.width() << " x " << tile.height();
+    // The tiles of five or six windows stacked beside a main window name their application
+    // whole (six leave no room for the icon).
+    for (const int stacked : {5, 6}) {
+        for (const QRectF& tile :
+             previewTiles(windowsWithFrames(mainAndStack(stacked)), QSizeF(192, 96))) {
+            EXPECT_EQ(previewTileContent(tile, "XTerm", "shell", nameFont, titleFont).name, "XTerm")
+                << stacked << " stacked, " << tile.width() << " x " << tile.height();
+        }
     }
 }
 
