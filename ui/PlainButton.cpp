@@ -11,6 +11,8 @@ namespace vormelo {
 PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    // Room for the focus ring around the label, so that it never crosses an icon or a text.
+    setContentsMargins(focusRingRoom, focusRingRoom / 2, focusRingRoom, focusRingRoom / 2);
 }
 
 void PlainButton::setSelected(bool selected) {
@@ -19,11 +21,12 @@ void PlainButton::setSelected(bool selected) {
 }
 
 QSize PlainButton::sizeHint() const {
-    return layout() != nullptr ? layout()->sizeHint() : QSize();
+    // total…: the label's layout plus this button's own margins.
+    return layout() != nullptr ? layout()->totalSizeHint() : QSize();
 }
 
 QSize PlainButton::minimumSizeHint() const {
-    return layout() != nullptr ? layout()->minimumSize() : QSize();
+    return layout() != nullptr ? layout()->totalMinimumSize() : QSize();
 }
 
 bool PlainButton::event(QEvent* event) {

@@ -91,7 +91,8 @@ QWidget* ProjectColumn::buildHeader(WindowManager& manager) {
     const QString name = displayableText(project_.name);
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(3, 0, 3, 0);
+    // The project button brings its own room for the focus ring.
+    row->setContentsMargins(0, 0, 3, 0);
     row->setSpacing(5);
 
     projectButton_ = new PlainButton(header);

@@ -41,7 +41,9 @@ WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* pare
     const QString title = displayTitle(window_);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(7, 6, 7, 6);
+    // The window button brings its own room for the focus ring: together 7 and 6 around the label.
+    row->setContentsMargins(7 - PlainButton::focusRingRoom, 6 - PlainButton::focusRingRoom / 2, 7,
+                            6 - PlainButton::focusRingRoom / 2);
     row->setSpacing(6);
 
     windowButton_ = new PlainButton(this);

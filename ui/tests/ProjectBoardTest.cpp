@@ -248,6 +248,14 @@ TEST_F(ProjectBoardTest, ButtonsReachedWithTabShowAFocusRing) {
         ASSERT_TRUE(c.button->hasFocus());
         const int ring = pixelsNear(rendered(*c.button), c.button->rect(), ui::accent(), 30);
         EXPECT_GE(ring, c.button->width());
+        // The ring keeps off the label: no icon or text lies under it.
+        const int width = PlainButton::focusRingWidth;
+        const QRect inside = c.button->rect().adjusted(width, width, -width, -width);
+        for (QWidget* part : c.button->findChildren<QWidget*>()) {
+            if (part->isVisibleTo(c.button)) {
+                EXPECT_TRUE(inside.contains(part->geometry())) << part->objectName().toStdString();
+            }
+        }
     }
 }
 
