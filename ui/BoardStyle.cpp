@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
@@ -60,6 +61,17 @@ void applyDarkPalette(QWidget* widget) {
     palette.setColor(QPalette::Disabled, QPalette::Button, QColor(44, 44, 48));
     palette.setColor(QPalette::Disabled, QPalette::Window, QColor(36, 36, 40));
     widget->setPalette(palette);
+}
+
+void useDarkToolTips() {
+    QPalette palette = QToolTip::palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::ToolTipBase, QColor(44, 44, 48));
+        palette.setColor(group, QPalette::ToolTipText, primaryText());
+        palette.setColor(group, QPalette::Window, QColor(44, 44, 48));
+        palette.setColor(group, QPalette::WindowText, primaryText());
+    }
+    QToolTip::setPalette(palette);
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {

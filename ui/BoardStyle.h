@@ -25,14 +25,17 @@ inline QFont captionFont() {
     return systemFont(10);
 }
 
-// The translucent dark material in a rectangle rounded by `radius`: the material, black at
-// `darkening` over it, and a 1 px white outline at `outlineOpacity` inside the shape (the board,
-// the drag-to-project panel, the capsules).
+// The dark material (opaque: nothing behind shows through) in a rectangle rounded by `radius`: the
+// material, black at `darkening` over it, and a 1 px white outline at `outlineOpacity` inside the
+// shape (the board, the drag-to-project panel, the capsules).
 void paintMaterial(QPainter& painter, const QRectF& bounds, double radius, double darkening,
                    double outlineOpacity);
 
 // The dark look for `widget` and its children: light texts, dark controls and scroll bars.
 void applyDarkPalette(QWidget* widget);
+
+// Tool tips, which are windows of their own, in the same dark look (for the whole program).
+void useDarkToolTips();
 
 // Text (and button text) of `widget` and its children in `colour`.
 void setTextColour(QWidget* widget, const QColor& colour);

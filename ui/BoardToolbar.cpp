@@ -9,6 +9,8 @@
 #include "core/WindowLayout.h"
 #include "manager/WindowManager.h"
 #include "ui/BoardStyle.h"
+#include "ui/DropDownButton.h"
+#include "ui/MenuStyle.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
 #include "ui/WindowText.h"
@@ -33,12 +35,15 @@ BoardToolbar::BoardToolbar(WindowManager& manager, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(15);
 
-    layoutButton_ = borderlessButton(QStringLiteral(" "), {}, font, this);
+    layoutButton_ = new DropDownButton(this);
     layoutButton_->setObjectName(QStringLiteral("layoutMenu"));
+    layoutButton_->setFont(font);
+    layoutButton_->setFocusPolicy(Qt::TabFocus);
+    layoutButton_->setCursor(Qt::PointingHandCursor);
     layoutButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layoutButton_->setPopupMode(QToolButton::InstantPopup);
     layoutMenu_ = new QMenu(layoutButton_);
     layoutMenu_->setObjectName(QStringLiteral("layoutMenuItems"));
+    ui::dressMenu(layoutMenu_);
     layoutButton_->setMenu(layoutMenu_);
     row->addWidget(layoutButton_);
 
@@ -126,12 +131,13 @@ void BoardToolbar::fillLayoutMenu() {
         layoutMenu_->removeAction(old);
         old->deleteLater();
     }
+    // The current layout is checked in the menu's check column; every item shows its symbol.
     for (const WindowLayout layout : allWindowLayouts) {
-        const bool current = layout == active->layout;
-        const std::string_view icon = current ? std::string_view("checkmark") : symbol(layout);
-        QAction* item =
-            layoutMenu_->addAction(symbolIcon(icon, primaryText()), toQString(displayName(layout)));
-        item->setProperty("symbol", toQString(icon));
+        QAction* item = layoutMenu_->addAction(symbolIcon(symbol(layout), primaryText()),
+                                               toQString(displayName(layout)));
+        item->setProperty("symbol", toQString(symbol(layout)));
+        if (layout == active->layout)
+            ui::markCurrent(item);
         connect(item, &QAction::triggered, this, [this, layout] { manager_.setLayout(layout); });
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "ui/DropDownButton.h"
+
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -23,7 +25,7 @@ public:
 
     void refresh();
 
-    QToolButton* layoutButton() const { return layoutButton_; }
+    DropDownButton* layoutButton() const { return layoutButton_; }
     QWidget* keepLayoutNote() const { return keepLayout_; }
     QToolButton* arrangeButton() const { return arrange_; }
     QToolButton* pauseButton() const { return pause_; }
@@ -35,7 +37,7 @@ private:
     void fillLayoutMenu();
 
     WindowManager& manager_;
-    QToolButton* layoutButton_;
+    DropDownButton* layoutButton_;
     QMenu* layoutMenu_;
     QWidget* keepLayout_;
     QToolButton* arrange_;

@@ -11,6 +11,8 @@ namespace vormelo {
 PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    // Room for the focus ring around the label, so that it never crosses an icon or a text.
+    setContentsMargins(focusRingRoom, focusRingRoom / 2, focusRingRoom, focusRingRoom / 2);
 }
 
 void PlainButton::setSelected(bool selected) {
@@ -19,15 +21,17 @@ void PlainButton::setSelected(bool selected) {
 }
 
 QSize PlainButton::sizeHint() const {
-    return layout() != nullptr ? layout()->sizeHint() : QSize();
+    // total…: the label's layout plus this button's own margins.
+    return layout() != nullptr ? layout()->totalSizeHint() : QSize();
 }
 
 QSize PlainButton::minimumSizeHint() const {
-    return layout() != nullptr ? layout()->minimumSize() : QSize();
+    return layout() != nullptr ? layout()->totalMinimumSize() : QSize();
 }
 
 bool PlainButton::event(QEvent* event) {
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave ||
+        event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         update();
     // A child is polished once it is fully built and about to be shown.
     if (event->type() == QEvent::ChildPolished) {
@@ -38,13 +42,20 @@ bool PlainButton::event(QEvent* event) {
 }
 
 void PlainButton::paintEvent(QPaintEvent*) {
-    if (!isDown() && !underMouse())
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ui::white(isDown() ? 0.08 : 0.04));
-    painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    if (isDown() || underMouse()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ui::white(isDown() ? 0.08 : 0.04));
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+    // Only Tab gives the focus (see the focus policy): the ring shows where the keyboard is.
+    if (hasFocus()) {
+        painter.setPen(QPen(ui::accent(), focusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = focusRingWidth / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 5, 5);
+    }
 }
 
 }  // namespace vormelo

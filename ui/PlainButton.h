@@ -17,6 +17,11 @@ public:
 
     void setSelected(bool selected);
 
+    // The ring drawn inside the edge while the button has the keyboard focus.
+    static constexpr int focusRingWidth = 2;
+    // The space between the button's edge and its label, horizontally (half of it vertically).
+    static constexpr int focusRingRoom = 4;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

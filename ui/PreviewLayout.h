@@ -19,6 +19,9 @@ std::vector<ManagedWindow> previewWindows(const std::vector<ManagedWindow>& wind
 
 // One tile per window of `drawn` (previewWindows), in order, for a preview of `size`: the union
 // of the frames scaled to fit with a 6-pixel margin and centred; a tile is at least 14 × 12.
+// Tiles overlap only where their windows overlap on screen: neighbours grown to the smallest
+// tile meet halfway instead, and a hidden (minimised) window's tile is cut back off the tiles of
+// the windows shown, or is empty (not drawn) when less than the smallest tile is left.
 // Empty when no window has a positive size (the preview shows its placeholder then).
 std::vector<QRectF> previewTiles(const std::vector<ManagedWindow>& drawn, QSizeF size);
 

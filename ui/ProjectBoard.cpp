@@ -26,6 +26,7 @@
 #include "ui/PermissionCard.h"
 #include "ui/ProjectColumn.h"
 #include "ui/ProjectEditor.h"
+#include "ui/RemovalSheet.h"
 #include "ui/RetireWidget.h"
 #include "ui/UiColours.h"
 #include "ui/UnassignedStrip.h"
@@ -49,6 +50,7 @@ ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
     setAutoFillBackground(false);
     setFont(ui::systemFont(12));
     ui::applyDarkPalette(this);
+    ui::useDarkToolTips();
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, padding, padding, padding);
@@ -304,23 +306,8 @@ QString ProjectBoard::removalMessage(const std::optional<std::string>& projectNa
 void ProjectBoard::confirmRemoval(Project project) {
     discardSheet(removalAlert_);
     removingProject_ = project;
-    auto* alert = new QMessageBox(window());
-    alert->setObjectName(QStringLiteral("removeConfirmation"));
-    alert->setWindowModality(Qt::WindowModal);
-    // A sheet of the board, like the editor: no title bar whose buttons could minimise it (and
-    // the board with it) away from the board.
-    alert->setWindowFlags(alert->windowFlags() | Qt::FramelessWindowHint);
-    alert->setWindowTitle(QStringLiteral("Remove project?"));
-    alert->setText(QStringLiteral("Remove project?"));
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(removalMessage(project.name));
-    // A name is never markup.
-    if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
-    auto* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    auto* remove = alert->addButton(QStringLiteral("Remove project"), QMessageBox::DestructiveRole);
-    alert->setEscapeButton(cancel);
-    alert->setDefaultButton(cancel);
+    auto* alert = new ui::RemovalSheet(removalMessage(project.name), window());
+    QPushButton* remove = alert->removeButton();
     QPointer<ProjectBoard> self(this);
     const Identifier id = project.id;
     connect(remove, &QPushButton::clicked, this, [self, id] {

@@ -10,6 +10,7 @@
 #include "manager/WindowManager.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MenuButton.h"
+#include "ui/MenuStyle.h"
 #include "ui/OverlayScrollBars.h"
 #include "ui/PlainButton.h"
 #include "ui/SymbolIcon.h"
@@ -91,7 +92,8 @@ QWidget* ProjectColumn::buildHeader(WindowManager& manager) {
     const QString name = displayableText(project_.name);
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(3, 0, 3, 0);
+    // The project button brings its own room for the focus ring.
+    row->setContentsMargins(0, 0, 3, 0);
     row->setSpacing(5);
 
     projectButton_ = new PlainButton(header);
@@ -134,6 +136,8 @@ QWidget* ProjectColumn::buildHeader(WindowManager& manager) {
     auto* removeItem = manageMenu_->addAction(QStringLiteral("Remove project…"));
     removeItem->setObjectName(QStringLiteral("removeProject"));
     removeItem->setEnabled(manager.state().projects.size() >= 2);
+    ui::markDestructive(removeItem);
+    ui::dressMenu(manageMenu_);
     connect(removeItem, &QAction::triggered, this, [this] {
         if (remove_)
             remove_();

@@ -6,13 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/UnicodeText.h"
+#include "ui/SheetLook.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
 
@@ -25,23 +25,12 @@ constexpr int padding = 22;
 constexpr int spacing = 16;
 constexpr int iconSize = 16;
 
-QString rgba(const QColor& colour) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
-
 }  // namespace
 
 ProjectEditor::ProjectEditor(ProjectDraft draft, SaveAction save, QWidget* parent)
     : QDialog(parent), draft_(std::move(draft)), save_(std::move(save)), symbol_(draft_.symbol) {
     setObjectName(QStringLiteral("projectEditor"));
-    // A sheet: it blocks its parent window only, which is how the panel recognises it.
-    setWindowModality(Qt::WindowModal);
-    // A sheet has no title bar of its own: it hangs from the top of the window it belongs to.
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui::dressSheet(this);
     const QString title = isRename() ? tr("Rename project") : tr("New project");
     setWindowTitle(title);
     setAccessibleName(title);
@@ -72,7 +61,6 @@ ProjectEditor::ProjectEditor(ProjectDraft draft, SaveAction save, QWidget* paren
 
     column->addWidget(buildButtonRow());
 
-    applyLook();
     nameEdited();
     nameField_->setFocus();
     setFixedWidth(editorWidth);
@@ -159,49 +147,14 @@ void ProjectEditor::iconChosen(QAbstractButton* button) {
     symbol_ = button->accessibleName().toStdString();
 }
 
-void ProjectEditor::applyLook() {
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, QColor(38, 38, 40));
-    dark.setColor(QPalette::WindowText, ui::primaryText());
-    dark.setColor(QPalette::Text, ui::primaryText());
-    dark.setColor(QPalette::PlaceholderText, ui::secondaryText());
-    dark.setColor(QPalette::ButtonText, ui::primaryText());
-    setPalette(dark);
-    setAutoFillBackground(true);
-
-    const QString accent = rgba(QColor(10, 132, 255));
-    setStyleSheet(
-        QStringLiteral(
-            "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-            "  padding: 4px 7px; selection-background-color: %4; }"
-            "QLineEdit:focus { border-color: %4; }"
-            "#iconPicker { background: %1; border-radius: 7px; }"
-            "#iconPicker QToolButton { background: transparent; border: none; border-radius: 5px;"
-            "  padding: 4px; }"
-            "#iconPicker QToolButton:checked { background: %5; }"
-            "QPushButton { background: %5; color: %2; border: none; border-radius: 6px;"
-            "  padding: 4px 14px; }"
-            "QPushButton:default { background: %4; }"
-            "QPushButton:disabled { background: %1; color: %6; }")
-            .arg(rgba(ui::white(0.08)), rgba(ui::primaryText()), rgba(ui::white(0.18)), accent,
-                 rgba(ui::white(0.2)), rgba(ui::quaternaryText())));
-}
-
 void ProjectEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Centred under the top edge of the window it is attached to, like a sheet.
-    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
-        const QRect area = owner->frameGeometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + 36);
-    }
+    ui::placeSheet(this);
 }
 
 void ProjectEditor::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    // Frameless on a dark board: a thin light outline keeps the sheet's edge visible.
-    QPainter painter(this);
-    painter.setPen(ui::white(0.16));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    ui::paintSheetOutline(this);
 }
 
 }  // namespace vormelo

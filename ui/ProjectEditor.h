@@ -52,7 +52,6 @@ private:
     QWidget* buildButtonRow();
     void nameEdited();
     void iconChosen(QAbstractButton* button);
-    void applyLook();
 
     ProjectDraft draft_;
     SaveAction save_;

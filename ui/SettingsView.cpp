@@ -1,16 +1,20 @@
 #include "ui/SettingsView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "app/update/BuildInformation.h"
 #include "core/WindowLayout.h"
 #include "ui/AppIcon.h"
+#include "ui/BoardStyle.h"
+#include "ui/MenuStyle.h"
 #include "ui/OverlayScrollBars.h"
 #include "ui/PermissionCard.h"
 #include "ui/SettingsForm.h"
@@ -76,6 +80,7 @@ SettingsView::SettingsView(WindowManager& manager, TrackpadGestureController& ge
     dark.setColor(QPalette::Disabled, QPalette::Button, QColor(44, 44, 46));
     dark.setColor(QPalette::Disabled, QPalette::Highlight, ui::white(0.3));
     setPalette(dark);
+    ui::useDarkToolTips();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -330,6 +335,11 @@ QWidget* SettingsView::layoutSection() {
         if (layout == project->layout)
             picker->setCurrentIndex(picker->count() - 1);
     }
+    // A plain list, never shortening a name: the menu-like list the style offers reserves a
+    // check column its width does not count, and cut "Keep my layout" in the middle.
+    picker->setItemDelegate(new QStyledItemDelegate(picker));
+    picker->view()->setTextElideMode(Qt::ElideNone);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // `activated` only: building the picker must not call the manager.
     connect(picker, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < allWindowLayouts.size())
@@ -380,15 +390,23 @@ QWidget* SettingsView::ruleRow(const std::string& bundleID) {
     label->setMinimumWidth(40);
 
     auto* menu = new QMenu;
+    const auto rule = manager_.state().appRules.find(bundleID);
+    // The rule's project is checked in the menu's check column; every project shows its symbol.
     for (const auto& project : manager_.state().projects) {
-        menu->addAction(literalTitle(text(project.name)), this,
-                        [this, bundleID, id = project.id] { manager_.setAppRule(bundleID, id); });
+        auto* item = menu->addAction(
+            symbolIcon(project.symbol), literalTitle(text(project.name)), this,
+            [this, bundleID, id = project.id] { manager_.setAppRule(bundleID, id); });
+        item->setProperty("symbol", text(project.symbol));
+        if (rule != manager_.state().appRules.end() && rule->second == project.id)
+            ui::markCurrent(item);
     }
     menu->addSeparator();
     auto* remove = menu->addAction(QStringLiteral("Remove rule"), this, [this, bundleID] {
         manager_.setAppRule(bundleID, std::nullopt);
     });
     remove->setObjectName(QStringLiteral("removeRule"));
+    ui::markDestructive(remove);
+    ui::dressMenu(menu);
     watchMenu(menu);
 
     auto* choose = form::menuButton(text(ruleLabel(manager_.state(), bundleID)), menu,
@@ -414,18 +432,20 @@ QMenu* SettingsView::addRuleMenu() {
     const auto apps = runningApps();
     if (apps.empty()) {
         menu->addAction(QStringLiteral("Open an app to add a rule"))->setEnabled(false);
+        ui::dressMenu(menu);
         return menu;
     }
     for (const auto& app : apps) {
         QMenu* projects = menu->addMenu(literalTitle(text(app.name)));
         projects->setObjectName(text(app.bundleID));
         for (const auto& project : manager_.state().projects) {
-            projects->addAction(literalTitle(text(project.name)), this,
+            projects->addAction(symbolIcon(project.symbol), literalTitle(text(project.name)), this,
                                 [this, bundleID = app.bundleID, id = project.id] {
                                     manager_.setAppRule(bundleID, id);
                                 });
         }
     }
+    ui::dressMenu(menu);
     return menu;
 }
 

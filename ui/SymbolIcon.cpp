@@ -83,8 +83,9 @@ QPixmap drawSymbol(std::string_view symbol, int edge, const QColor& colour) {
 }  // namespace
 
 QString lucideName(std::string_view symbol) {
+    // One big window, not an empty square (which reads as a check box).
     if (symbol == "rectangle.inset.filled")
-        return QStringLiteral("square");
+        return QStringLiteral("focus-window");
     for (const auto& [name, file] : symbols) {
         if (name == symbol)
             return QString::fromLatin1(file);

@@ -11,9 +11,11 @@ inline QColor white(double opacity) {
 inline QColor black(double opacity) {
     return QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity));
 }
-// The dark translucent material under the board, the drag-to-project panel and the capsules.
+// The dark material under the board, the drag-to-project panel and the capsules. Opaque: no X11
+// desktop blurs what lies behind a window, and unblurred windows behind would show through and
+// could be read.
 inline QColor material() {
-    return QColor(38, 38, 42, 200);
+    return QColor(38, 38, 42);
 }
 inline QColor primaryText() {
     return white(0.92);
@@ -29,6 +31,14 @@ inline QColor orange() {
 }
 inline QColor green() {
     return QColor(48, 209, 88);
+}
+// Focus rings, selected menu items, default buttons.
+inline QColor accent() {
+    return QColor(10, 132, 255);
+}
+// Items that destroy something.
+inline QColor destructiveRed() {
+    return QColor(255, 90, 80);
 }
 // Project icons by column position: cyan, purple, yellow, then again.
 inline QColor projectColour(int index) {

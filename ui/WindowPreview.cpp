@@ -5,6 +5,7 @@
 
 #include "ui/AppIcon.h"
 #include "ui/PreviewLayout.h"
+#include "ui/PreviewTileContent.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
 #include "ui/WindowText.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int previewHeight = 96;
 constexpr int placeholderSize = 25;
-constexpr int tilePadding = 5;
 constexpr int tileIconSize = 12;
 
 QFont pixelFont(const QFont& base, int pixels) {
@@ -66,8 +66,11 @@ void WindowPreview::paintEvent(QPaintEvent*) {
         painter.drawPixmap(corner, placeholder);
         return;
     }
-    for (std::size_t i = 0; i < rects.size(); ++i)
-        paintTile(painter, rects[i], drawn_[i]);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        // A hidden window's tile with no room left beside the shown ones is not drawn.
+        if (!rects[i].isEmpty())
+            paintTile(painter, rects[i], drawn_[i]);
+    }
 }
 
 void WindowPreview::paintTile(QPainter& painter, const QRectF& tile,
@@ -84,31 +87,25 @@ void WindowPreview::paintTile(QPainter& painter, const QRectF& tile,
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
     painter.setClipPath(shape);
 
-    const QRectF content = tile.adjusted(tilePadding, tilePadding, -tilePadding, -tilePadding);
-    const QPixmap icon = appIconPixmap(window.bundleID, tileIconSize);
-    painter.drawPixmap(QRectF(content.left(), content.top(), tileIconSize, tileIconSize), icon,
-                       QRectF(icon.rect()));
-
-    const QFont nameFont = pixelFont(font(), 9);
-    const QFontMetricsF nameMetrics(nameFont);
-    const QRectF nameBox(content.left() + tileIconSize + 4, content.top(),
-                         content.width() - tileIconSize - 4,
-                         std::max<qreal>(tileIconSize, nameMetrics.height()));
-    painter.setFont(nameFont);
-    painter.setPen(ui::primaryText());
-    painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     nameMetrics.elidedText(displayableText(window.appName), Qt::ElideRight,
-                                            std::max<qreal>(nameBox.width(), 0)));
-
-    const QFont titleFont = pixelFont(font(), 8);
-    const QFontMetricsF titleMetrics(titleFont);
-    const QRectF titleBox(content.left(), nameBox.bottom() + 3, content.width(),
-                          titleMetrics.height());
-    painter.setFont(titleFont);
-    painter.setPen(ui::secondaryText());
-    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     titleMetrics.elidedText(displayableText(window.title), Qt::ElideRight,
-                                             std::max<qreal>(titleBox.width(), 0)));
+    const PreviewTileContent content =
+        previewTileContent(tile, displayableText(window.appName), displayableText(window.title),
+                           pixelFont(font(), 9), pixelFont(font(), 8));
+    if (!content.icon.isEmpty()) {
+        const QPixmap icon = appIconPixmap(window.bundleID, tileIconSize);
+        painter.drawPixmap(content.icon, icon, QRectF(icon.rect()));
+    }
+    if (!content.name.isEmpty()) {
+        painter.setFont(pixelFont(font(), 9));
+        painter.setPen(ui::primaryText());
+        painter.drawText(content.nameBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         content.name);
+    }
+    if (!content.title.isEmpty()) {
+        painter.setFont(pixelFont(font(), 8));
+        painter.setPen(ui::secondaryText());
+        painter.drawText(content.titleBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         content.title);
+    }
     painter.restore();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/AppIcon.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MenuButton.h"
+#include "ui/MenuStyle.h"
 #include "ui/PlainButton.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
@@ -40,7 +41,9 @@ WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* pare
     const QString title = displayTitle(window_);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(7, 6, 7, 6);
+    // The window button brings its own room for the focus ring: together 7 and 6 around the label.
+    row->setContentsMargins(7 - PlainButton::focusRingRoom, 6 - PlainButton::focusRingRoom / 2, 7,
+                            6 - PlainButton::focusRingRoom / 2);
     row->setSpacing(6);
 
     windowButton_ = new PlainButton(this);
@@ -85,13 +88,15 @@ QMenu* WindowRow::buildAssignMenu() {
     menu->setObjectName(QStringLiteral("assignMenu"));
     const Identifier id = window_.id;
     const auto& projects = manager.state().projects;
+    // The window's own project is checked in the menu's check column; every project shows its
+    // symbol.
     for (const auto& project : projects) {
         const bool assigned = window_.projectID == project.id;
-        auto* item =
-            menu->addAction(symbolIcon(assigned ? "checkmark" : project.symbol, ui::primaryText()),
-                            menuItemText(displayableText(project.name)));
-        item->setCheckable(assigned);
-        item->setChecked(assigned);
+        auto* item = menu->addAction(symbolIcon(project.symbol, ui::primaryText()),
+                                     menuItemText(displayableText(project.name)));
+        item->setProperty("symbol", QString::fromStdString(project.symbol));
+        if (assigned)
+            ui::markCurrent(item);
         const Identifier projectID = project.id;
         connect(item, &QAction::triggered, &manager,
                 [&manager, id, projectID] { manager.assignWindow(id, projectID); });
@@ -102,7 +107,8 @@ QMenu* WindowRow::buildAssignMenu() {
                                    QStringLiteral(" windows")));
     moveAll->setObjectName(QStringLiteral("moveAllMenu"));
     for (const auto& project : projects) {
-        auto* item = moveAll->addAction(menuItemText(displayableText(project.name)));
+        auto* item = moveAll->addAction(symbolIcon(project.symbol, ui::primaryText()),
+                                        menuItemText(displayableText(project.name)));
         const Identifier projectID = project.id;
         connect(item, &QAction::triggered, &manager,
                 [&manager, bundleID = window_.bundleID, projectID] {
@@ -116,6 +122,7 @@ QMenu* WindowRow::buildAssignMenu() {
     unassign->setEnabled(window_.projectID.has_value());
     connect(unassign, &QAction::triggered, &manager,
             [&manager, id] { manager.assignWindow(id, std::nullopt); });
+    ui::dressMenu(menu);
     return menu;
 }
 

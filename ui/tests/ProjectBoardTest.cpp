@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 #include <functional>
@@ -42,6 +44,7 @@
 #include "ui/UnassignedStrip.h"
 #include "ui/WindowRow.h"
 #include "ui/WrappingText.h"
+#include "ui/tests/PixelProbe.h"
 
 namespace vormelo::testing {
 namespace {
@@ -171,17 +174,25 @@ TEST_F(ProjectBoardTest, TheLayoutMenuOfTheActiveProjectOrKeepMyLayoutForUnassig
     EXPECT_EQ(layout->accessibleName(), "Layout for Development");
     const auto items = layout->menu()->actions();
     ASSERT_EQ(items.size(), 5);
+    // Every layout shows its symbol; the current one also shows a check mark.
     for (int i = 0; i < 5; ++i) {
         const WindowLayout each = allWindowLayouts[std::size_t(i)];
+        SCOPED_TRACE(displayName(each));
         EXPECT_EQ(items[i]->text().toStdString(), displayName(each));
-        EXPECT_EQ(items[i]->property("symbol").toString().toStdString(),
-                  each == WindowLayout::mainAndStack ? "checkmark" : std::string(symbol(each)));
+        EXPECT_EQ(items[i]->property("symbol").toString().toStdString(), symbol(each));
+        EXPECT_EQ(items[i]->isChecked(), each == WindowLayout::mainAndStack);
+        const MenuRowPaint paint = paintedRow(*layout->menu(), items[i]);
+        EXPECT_TRUE(paint.symbol);
+        EXPECT_EQ(paint.check, each == WindowLayout::mainAndStack);
     }
     items[2]->trigger();  // "Grid"
     settle();
     EXPECT_EQ(project(1).layout, WindowLayout::grid);
     EXPECT_EQ(toolbar().layoutButton()->text().toStdString(), displayName(WindowLayout::grid));
-    EXPECT_EQ(toolbar().layoutButton()->menu()->actions()[2]->property("symbol"), "checkmark");
+    QMenu& menu = *toolbar().layoutButton()->menu();
+    EXPECT_TRUE(menu.actions()[2]->isChecked());
+    EXPECT_TRUE(paintedRow(menu, menu.actions()[2]).check);
+    EXPECT_FALSE(paintedRow(menu, menu.actions()[0]).check);
 
     // Selecting Unassigned: the switch button makes the call.
     strip().switchButton()->click();
@@ -194,6 +205,82 @@ TEST_F(ProjectBoardTest, TheLayoutMenuOfTheActiveProjectOrKeepMyLayoutForUnassig
                             [](QLabel* l) { return l->text() == "Keep my layout"; }));
     EXPECT_TRUE(strip().findChild<QLabel*>("unassignedCheckmark")->isVisible());
     EXPECT_TRUE(strip().switchButton()->isChecked());
+}
+
+// The layout button's arrow sits beside its text, centred on it, not in the corner below.
+TEST_F(ProjectBoardTest, TheLayoutArrowSitsBesideTheText) {
+    startWithWindows();
+    showBoard();
+    ui::DropDownButton& button = *toolbar().layoutButton();
+    const QRect arrow = button.arrowRect();
+    const int textRight =
+        button.iconSize().width() + button.fontMetrics().horizontalAdvance(button.text());
+    EXPECT_GE(arrow.left(), textRight);
+    EXPECT_LE(arrow.right(), button.width());
+    EXPECT_NEAR(QRectF(arrow).center().y(), button.height() / 2.0, 1.0);
+    const QImage image = rendered(button);
+    EXPECT_GT(lightPixels(image, arrow), 0);
+    // Nothing drawn under the text's right end, where a tool button puts its arrow.
+    const QRect corner(textRight - 10, arrow.bottom() + 2, arrow.left() - textRight + 10,
+                       button.height() - arrow.bottom() - 2);
+    EXPECT_EQ(lightPixels(image, corner), 0);
+}
+
+// Tab shows where it is: project buttons, window rows and the Unassigned switch draw a ring.
+TEST_F(ProjectBoardTest, ButtonsReachedWithTabShowAFocusRing) {
+    startWithWindows();
+    showBoard();
+    board->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return board->isActiveWindow(); }))
+        << "the platform gives the board no active window";
+    struct Case {
+        const char* what;
+        QWidget* button;
+    };
+    const Case cases[] = {
+        {"project button", columns()[1]->findChild<PlainButton*>(QStringLiteral("projectButton"))},
+        {"window row", columns()[1]->findChild<PlainButton*>(QStringLiteral("windowButton"))},
+        {"Unassigned switch", strip().switchButton()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.button, nullptr);
+        EXPECT_EQ(c.button->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        board->setFocus();
+        EXPECT_EQ(pixelsNear(rendered(*c.button), c.button->rect(), ui::accent(), 30), 0);
+        c.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.button->hasFocus());
+        const int ring = pixelsNear(rendered(*c.button), c.button->rect(), ui::accent(), 30);
+        EXPECT_GE(ring, c.button->width());
+        // The ring keeps off the label: no icon or text lies under it.
+        const int width = PlainButton::focusRingWidth;
+        const QRect inside = c.button->rect().adjusted(width, width, -width, -width);
+        for (QWidget* part : c.button->findChildren<QWidget*>()) {
+            if (part->isVisibleTo(c.button)) {
+                EXPECT_TRUE(inside.contains(part->geometry())) << part->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// Tool tips are windows of their own: they get the board's dark look too.
+TEST_F(ProjectBoardTest, ToolTipsAreDark) {
+    startWithWindows();
+    showBoard();
+    QToolTip::showText(board->mapToGlobal(QPoint(20, 20)), QStringLiteral("Settings"), board.get());
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = widget;
+        }
+        return tip != nullptr;
+    }));
+    const QImage image = rendered(*tip);
+    const QColor ground = image.pixelColor(image.width() - 3, image.height() / 2);
+    EXPECT_LT(ground.lightness(), 70);
+    EXPECT_GE(strongestContrast(image, image.rect(), ground), 7.0);
+    QToolTip::hideText();
 }
 
 TEST_F(ProjectBoardTest, AColumnClickSwitchesToItsProject) {
@@ -375,6 +462,42 @@ TEST_F(ProjectBoardTest, TheRemoveConfirmationNamesTheProjectAndOnlyRemoveDelete
         EXPECT_EQ(manager->state().hasProject(design), answer != Answer::remove);
         EXPECT_EQ(columns().size(), answer == Answer::remove ? 2u : 3u);
     }
+}
+
+// The confirmation is a dark frameless sheet hanging from the board's top like the editor, with
+// readable texts and "Remove project" in red.
+TEST_F(ProjectBoardTest, TheRemoveConfirmationIsADarkSheetLikeTheEditor) {
+    startWithWindows();
+    showBoard();
+    board->confirmRemoval(project(2));
+    QMessageBox* alert = board->removalAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->isVisible());
+    EXPECT_TRUE(alert->windowFlags() & Qt::FramelessWindowHint);
+    const QRect owner = board->window()->frameGeometry();
+    EXPECT_EQ(alert->y(), owner.y() + 36);
+    EXPECT_NEAR(alert->geometry().center().x(), owner.center().x(), 1);
+
+    const QImage image = rendered(*alert);
+    const QColor ground = image.pixelColor(4, image.height() / 2);
+    EXPECT_LT(ground.lightness(), 70);
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        auto* label = alert->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_GE(strongestContrast(image, label->geometry(), ground), 7.0) << name;
+    }
+    QAbstractButton* remove = nullptr;
+    QAbstractButton* cancel = nullptr;
+    for (auto* b : alert->buttons())
+        (b->text() == "Cancel" ? cancel : remove) = b;
+    ASSERT_TRUE(cancel && remove);
+    const auto redIn = [&](QAbstractButton* button) {
+        const QRect area(button->mapTo(alert, QPoint(0, 0)), button->size());
+        return pixelsNear(image, area, ui::destructiveRed(), 40);
+    };
+    EXPECT_GT(redIn(remove), 3);
+    EXPECT_EQ(redIn(cancel), 0);
+    alert->reject();
 }
 
 // In its panel, the board's sheets belong to the panel, which then stays up on outside clicks.
@@ -957,6 +1080,44 @@ TEST_F(ProjectBoardTest, PaintsARoundedDarkShapeWithClearCorners) {
     EXPECT_LT(inside.lightness(), 40);
     // The 1 px outline is lighter than the fill just inside it.
     EXPECT_GT(image.pixelColor(image.width() / 2, 0).lightness(), inside.lightness());
+}
+
+// Nothing blurs what lies behind the board on this desktop: its material must hide it, so that
+// the board looks the same over white windows as over black ones.
+TEST_F(ProjectBoardTest, TheMaterialHidesWhatIsBehindTheBoard) {
+    startWithWindows();
+    showBoard();
+    const auto over = [&](const QColor& behind) {
+        QImage image(board->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(behind);
+        board->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage onWhite = over(Qt::white);
+    const QImage onBlack = over(Qt::black);
+    int differing = 0;
+    // Inside the rounded shape (the corners are clear on purpose).
+    for (int y = 16; y < onWhite.height() - 16; ++y) {
+        for (int x = 16; x < onWhite.width() - 16; ++x) {
+            const QColor a = onWhite.pixelColor(x, y), b = onBlack.pixelColor(x, y);
+            differing += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                   std::abs(a.blue() - b.blue())}) > 2;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // The other panels on the same material: the capsule's and the drop panel's darkening.
+    for (const double darkening : {0.55, 0.72}) {
+        QImage white(40, 40, QImage::Format_ARGB32), black(40, 40, QImage::Format_ARGB32);
+        white.fill(Qt::white);
+        black.fill(Qt::black);
+        for (QImage* image : {&white, &black}) {
+            QPainter painter(image);
+            ui::paintMaterial(painter, QRectF(0, 0, 40, 40), 8, darkening, 0.16);
+        }
+        const QColor a = white.pixelColor(20, 20), b = black.pixelColor(20, 20);
+        EXPECT_LE(std::abs(a.red() - b.red()), 2) << darkening;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ui/WindowPreview.h"
 #include "ui/WindowRow.h"
 #include "ui/tests/ColumnsTestSupport.h"
+#include "ui/tests/PixelProbe.h"
 
 namespace vormelo::testing {
 namespace {
@@ -105,6 +106,15 @@ TEST_F(ProjectColumnTest, RemovingNeedsASecondProject) {
     const auto last = columnOf(0);
     EXPECT_TRUE(item(last->manageMenu(), QStringLiteral("Rename…"))->isEnabled());
     EXPECT_FALSE(item(last->manageMenu(), QStringLiteral("Remove project…"))->isEnabled());
+}
+
+// "Remove project…" destroys something: it is drawn red, unlike "Rename…".
+TEST_F(ProjectColumnTest, RemoveProjectIsMarkedAsDestructive) {
+    startManager();
+    const auto column = columnOf(1);
+    QMenu& menu = *column->manageMenu();
+    EXPECT_TRUE(paintedRow(menu, item(&menu, QStringLiteral("Remove project…"))).red);
+    EXPECT_FALSE(paintedRow(menu, item(&menu, QStringLiteral("Rename…"))).red);
 }
 
 TEST_F(ProjectColumnTest, ManageMenuCallsTheBoardsActions) {

@@ -11,6 +11,7 @@
 
 #include "manager/tests/ManagerFixture.h"
 #include "ui/ProjectEditor.h"
+#include "ui/tests/PixelProbe.h"
 
 namespace vormelo {
 namespace {
@@ -96,6 +97,19 @@ TEST(ProjectEditor, textsFollowTheKindOfDraft) {
         EXPECT_EQ(test.editor->findChild<QWidget*>(QStringLiteral("iconPicker")) != nullptr,
                   c.hasPicker);
         EXPECT_EQ(test.editor->width(), 340);
+    }
+}
+
+// The sheet is dark: its title must be drawn light enough to read on it.
+TEST(ProjectEditor, titleStandsOutFromTheSheet) {
+    for (const auto& draft : {ProjectDraft::newProject(), ProjectDraft::rename(designProject())}) {
+        EditorUnderTest test(draft);
+        auto* title = test.editor->findChild<QLabel*>(QStringLiteral("editorTitle"));
+        ASSERT_NE(title, nullptr);
+        const QImage sheet = testing::rendered(*test.editor);
+        const QColor background = sheet.pixelColor(title->geometry().topLeft() - QPoint(4, 0));
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_GE(testing::strongestContrast(sheet, title->geometry(), background), 7.0);
     }
 }
 

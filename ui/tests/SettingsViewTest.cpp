@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "ui/PermissionCard.h"
 #include "ui/SettingsView.h"
 #include "ui/UiColours.h"
+#include "ui/tests/PixelProbe.h"
 
 QT_BEGIN_NAMESPACE
 // Readable failures.
@@ -383,6 +386,81 @@ TEST_F(SettingsViewTest, RuleRowsAreSortedAndNameTheirProject) {
     EXPECT_EQ(manager->state().appRules.at("org.example.Editor"), project(2).id);
     EXPECT_EQ(qobject_cast<QPushButton*>(byAccessibleName("Assignment rule for Editor"))->text(),
               "Design");
+}
+
+// The rule's menu shows each project's symbol, checks the rule's project and draws "Remove rule"
+// in red.
+TEST_F(SettingsViewTest, RuleMenuShowsSymbolsTheCurrentChoiceAndTheDestructiveItem) {
+    writeRules();  // Editor → Development
+    startManager();
+    open();
+    auto* editor = byAccessibleName("Assignment rule for org.example.Editor");
+    ASSERT_NE(editor, nullptr);
+    QMenu& menu = *menuOf(editor);
+    for (std::size_t i = 0; i < 3; ++i) {
+        QAction* item = action(&menu, QString::fromStdString(project(i).name));
+        ASSERT_NE(item, nullptr);
+        SCOPED_TRACE(project(i).name);
+        EXPECT_EQ(item->property("symbol").toString().toStdString(), project(i).symbol);
+        EXPECT_EQ(item->isChecked(), i == 1);
+        const testing::MenuRowPaint paint = testing::paintedRow(menu, item);
+        EXPECT_TRUE(paint.symbol);
+        EXPECT_EQ(paint.check, i == 1);
+        EXPECT_FALSE(paint.red);
+    }
+    EXPECT_TRUE(testing::paintedRow(menu, action(&menu, "Remove rule")).red);
+}
+
+// At the settings window's default size no text is cut: every label, button and toggle gets
+// the width its text needs, and the layout picker shows each layout's whole name.
+TEST_F(SettingsViewTest, NoTextIsCutAtTheDefaultSize) {
+    writeRules();
+    startManager();
+    open();
+    view->resize(560, 660);  // the settings window's default size
+    for (const WindowLayout layout : allWindowLayouts) {
+        SCOPED_TRACE(displayName(layout));
+        manager->setLayout(layout);
+        settle();
+        QCoreApplication::processEvents();
+
+        auto* picker = find<QComboBox>("layoutPicker");
+        ASSERT_NE(picker, nullptr);
+        QStyleOptionComboBox option;
+        option.initFrom(picker);
+        option.editable = false;
+        option.currentText = picker->currentText();
+        option.currentIcon = picker->itemIcon(picker->currentIndex());
+        option.iconSize = picker->iconSize();
+        const QRect field = picker->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                            QStyle::SC_ComboBoxEditField, picker);
+        EXPECT_GE(field.width() - picker->iconSize().width() - 4,
+                  picker->fontMetrics().horizontalAdvance(picker->currentText()));
+        // The open list shows every name whole: it never shortens one, and is as wide as each
+        // needs.
+        picker->showPopup();
+        QAbstractItemView* list = picker->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+        EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+        for (int row = 0; row < picker->count(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(index).width())
+                << picker->itemText(row).toStdString();
+        }
+        picker->hidePopup();
+
+        for (auto* label : content()->findChildren<QLabel*>()) {
+            if (label->wordWrap() || label->text().isEmpty() || !label->isVisibleTo(view.get()))
+                continue;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+        for (auto* button : content()->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(view.get()) || button->text().isEmpty())
+                continue;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+    }
 }
 
 TEST_F(SettingsViewTest, RemoveRuleRemovesIt) {

@@ -73,6 +73,20 @@ TEST(SymbolIcon, everySymbolTheProgramCanGiveAProjectHasItsIcon) {
     }
 }
 
+// The focus layout shows one big window: its inside is partly filled (a title bar), where an
+// outlined square, read as an empty check box, would be empty.
+TEST(SymbolIcon, theFocusLayoutDrawsAWindowNotAnEmptySquare) {
+    const QImage image = symbolPixmap(symbol(WindowLayout::focus), 24, Qt::white).toImage();
+    int inside = 0, painted = 0;
+    for (int y = 5; y < 19; ++y) {
+        for (int x = 5; x < 19; ++x) {
+            ++inside;
+            painted += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(painted, inside / 6);
+}
+
 TEST(SymbolIcon, unknownSymbolsDrawAsAFolder) {
     EXPECT_EQ(lucideName("no.such.symbol"), "folder");
     EXPECT_EQ(lucideName(""), "folder");

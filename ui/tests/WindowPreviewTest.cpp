@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ui/PreviewLayout.h"
+#include "ui/PreviewTileContent.h"
 #include "ui/WindowPreview.h"
 #include "ui/tests/ColumnsTestSupport.h"
 
@@ -101,6 +102,111 @@ TEST(WindowPreviewTest, TilesAreTheFramesScaledToFitAndCentred) {
             EXPECT_NEAR(tiles[i].y(), c.tiles[i].y(), 1e-9) << c.what << ", tile " << i;
             EXPECT_NEAR(tiles[i].width(), c.tiles[i].width(), 1e-9) << c.what << ", tile " << i;
             EXPECT_NEAR(tiles[i].height(), c.tiles[i].height(), 1e-9) << c.what << ", tile " << i;
+        }
+    }
+}
+
+bool overlap(const QRectF& a, const QRectF& b) {
+    return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
+           b.top() < a.bottom();
+}
+
+// A main window on the left of a 1920 x 1080 display and `count` windows stacked on the right,
+// 10 pixels apart, as the main-and-stack layout places them.
+std::vector<Rect> mainAndStack(int count) {
+    std::vector<Rect> frames = {{10, 10, 1130, 1060}};
+    const double height = (1060.0 - 10 * (count - 1)) / count;
+    for (int i = 0; i < count; ++i)
+        frames.push_back({1150, 10 + i * (height + 10), 760, height});
+    return frames;
+}
+
+// Tiles overlap only where their windows do: stacked neighbours grown to the smallest tile
+// meet halfway, and a hidden window keeps off the windows shown (or goes).
+TEST(WindowPreviewTest, TilesOfWindowsApartOnScreenDoNotOverlap) {
+    struct Case {
+        const char* what;
+        std::vector<Rect> frames;
+        std::vector<std::size_t> hidden;  // indexes into frames
+    };
+    std::vector<Rect> eightStacked;
+    for (int i = 0; i < 8; ++i)
+        eightStacked.push_back({0, i * 135.0, 1920, 125});
+    auto withHidden = mainAndStack(2);
+    withHidden.push_back({200, 200, 800, 600});  // where it was, over the main window
+    auto hiddenAcross = mainAndStack(2);
+    hiddenAcross.push_back({900, 400, 600, 300});  // across the main window and the stack
+    const Case cases[] = {
+        {"main and five stacked", mainAndStack(5), {}},
+        {"main and six stacked", mainAndStack(6), {}},
+        {"eight stacked", eightStacked, {}},
+        {"a hidden window over the main window", withHidden, {3}},
+        {"a hidden window across main and stack", hiddenAcross, {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto windows = windowsWithFrames(c.frames);
+        for (std::size_t i : c.hidden)
+            windows[i].isMinimized = true;
+        for (const QSizeF size : {QSizeF(192, 96), QSizeF(160, 96), QSizeF(300, 96)}) {
+            const auto tiles = previewTiles(windows, size);
+            ASSERT_EQ(tiles.size(), c.frames.size());
+            for (std::size_t i = 0; i < tiles.size(); ++i) {
+                for (std::size_t j = i + 1; j < tiles.size(); ++j)
+                    EXPECT_FALSE(overlap(tiles[i], tiles[j]))
+                        << size.width() << ": " << i << ", " << j;
+            }
+        }
+    }
+    // The windows shown keep their places; a hidden window's tile only gives way.
+    auto windows = windowsWithFrames(withHidden);
+    windows[3].isMinimized = true;
+    const auto shownOnly = previewTiles(windows, QSizeF(192, 96));
+    windows[3].isMinimized = false;
+    const auto asIfShown = previewTiles(windows, QSizeF(192, 96));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(shownOnly[i], asIfShown[i]) << i;
+    EXPECT_TRUE(shownOnly[3].isEmpty() || shownOnly[3].width() >= 14) << "left out or legible";
+}
+
+// A name is shown whole, cut short keeping at least three characters, or not at all; nothing
+// a tile shows leaves the tile.
+TEST(WindowPreviewTest, TileLabelsAreWholeReadablyShortOrLeftOut) {
+    QFont nameFont;
+    nameFont.setPixelSize(9);
+    QFont titleFont;
+    titleFont.setPixelSize(8);
+    const QString ellipsis(QChar(0x2026));
+    for (const QString& name : {QStringLiteral("XTerm"), QStringLiteral("Visual Studio Code")}) {
+        for (int width = 14; width <= 160; ++width) {
+            for (int height : {12, 16, 22, 40}) {
+                const QRectF tile(3, 4, width, height);
+                const auto content = previewTileContent(tile, name, QStringLiteral("notes.txt"),
+                                                        nameFont, titleFont);
+                SCOPED_TRACE(name.toStdString() + " in " + std::to_string(width) + " x " +
+                             std::to_string(height));
+                if (!content.name.isEmpty() && content.name != name) {
+                    EXPECT_TRUE(content.name.endsWith(ellipsis));
+                    EXPECT_GE(content.name.size() - 1, shortestReadableText);
+                }
+                for (const QRectF& part : {content.icon, content.nameBox, content.titleBox}) {
+                    if (!part.isEmpty()) {
+                        EXPECT_TRUE(tile.contains(part));
+                    }
+                }
+                if (!content.title.isEmpty()) {
+                    EXPECT_FALSE(content.titleBox.isEmpty());
+                }
+            }
+        }
+    }
+    // The tiles of five or six windows stacked beside a main window name their application
+    // whole (six leave no room for the icon).
+    for (const int stacked : {5, 6}) {
+        for (const QRectF& tile :
+             previewTiles(windowsWithFrames(mainAndStack(stacked)), QSizeF(192, 96))) {
+            EXPECT_EQ(previewTileContent(tile, "XTerm", "shell", nameFont, titleFont).name, "XTerm")
+                << stacked << " stacked, " << tile.width() << " x " << tile.height();
         }
     }
 }

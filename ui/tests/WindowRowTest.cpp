@@ -10,6 +10,7 @@
 #include "ui/PlainButton.h"
 #include "ui/WindowRow.h"
 #include "ui/tests/ColumnsTestSupport.h"
+#include "ui/tests/PixelProbe.h"
 
 namespace vormelo::testing {
 namespace {
@@ -99,6 +100,28 @@ TEST_F(WindowRowTest, MenuListsTheProjectsWithTheWindowsOwnChecked) {
     EXPECT_EQ(moveAll->title(), QStringLiteral("Move all Terminal windows"));
     ASSERT_EQ(moveAll->actions().size(), 3);
     EXPECT_EQ(moveAll->actions()[1]->text(), QStringLiteral("Development"));
+}
+
+// Every project shows its symbol; the window's own project also shows a check mark.
+TEST_F(WindowRowTest, MenuShowsEachProjectsSymbolAndChecksTheWindowsOwn) {
+    writeRules();
+    const auto assigned = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    const auto unassigned = fake.addWindow({.pid = 300, .title = "free"});
+    startManager();
+    for (const auto& [element, checked] : {std::pair{assigned, std::optional<std::size_t>(2)},
+                                           std::pair{unassigned, std::optional<std::size_t>()}}) {
+        const auto row = rowOf(element);
+        QMenu* menu = row->assignMenu();
+        for (std::size_t i = 0; i < 3; ++i) {
+            QAction* action = menu->actions()[static_cast<qsizetype>(i)];
+            SCOPED_TRACE(project(i).name);
+            EXPECT_EQ(action->property("symbol").toString().toStdString(), project(i).symbol);
+            const MenuRowPaint paint = paintedRow(*menu, action);
+            EXPECT_TRUE(paint.symbol);
+            EXPECT_EQ(paint.check, checked == i);
+            EXPECT_FALSE(paint.red);
+        }
+    }
 }
 
 TEST_F(WindowRowTest, MenuItemsAssignTheWindowOrItsApplication) {
