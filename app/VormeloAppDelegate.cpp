@@ -22,6 +22,7 @@
 #include "gestures/SwipeMapping.h"
 #include "gestures/TrackpadGestureController.h"
 #include "manager/WindowManager.h"
+#include "ui/MenuStyle.h"
 #include "ui/SymbolIcon.h"
 
 namespace vormelo {
@@ -208,6 +209,8 @@ QMenu* VormeloAppDelegate::buildStatusMenu() {
     menu->addAction(restoreTitle, this, &VormeloAppDelegate::restoreWindows);
     menu->addSeparator();
     menu->addAction(quitTitle, this, &VormeloAppDelegate::quit);
+    // Dark, like the board it opens.
+    ui::dressMenu(menu);
     return menu;
 }
 

@@ -328,6 +328,7 @@ TEST_F(AppDelegateTest, StatusMenuItemsReachTheirActions) {
     const QPointer<QMenu> menu = delegate->buildStatusMenu();
     std::unique_ptr<QMenu> owner(menu.data());
     const auto actions = menu->actions();
+    EXPECT_LT(menu->palette().color(QPalette::Window).lightness(), 80) << "dark like the board";
 
     actions.at(1)->trigger();  // Settings…
     ASSERT_NE(delegate->settingsWindow(), nullptr);
