@@ -282,10 +282,13 @@ TEST_F(ShellTest, TheBoardMovesByItsBackgroundAndResizesByItsCornerWithinItsLimi
             const auto [x, y] = from(before);
             ASSERT_TRUE(pointer->move(x, y));
             ASSERT_TRUE(pointer->press());
-            // Small steps until the window manager follows, then the rest of the way.
+            // Small steps the way of the drag until the window manager follows (a board at its
+            // largest does not follow outwards), then the rest of the way.
+            const int sx = dx < 0 ? -1 : 1;
+            const int sy = dy < 0 ? -1 : 1;
             bool following = false;
             for (int step = 1; step <= 10 && !following; ++step) {
-                ASSERT_TRUE(pointer->move(x + step, y + step));
+                ASSERT_TRUE(pointer->move(x + sx * step, y + sy * step));
                 following = waitUntil([&] { return frameOf(board) != before; },
                                       std::chrono::milliseconds(300));
             }
