@@ -16,8 +16,10 @@ namespace vormelo::desktop {
 // the last. Register it once per binary with VORMELO_DESKTOP_TEST_ENVIRONMENT().
 class DesktopEnvironment : public ::testing::Environment {
 public:
+    explicit DesktopEnvironment(WindowManagerKind windowManager = WindowManagerKind::openbox)
+        : windowManager_(windowManager) {}
     void SetUp() override {
-        auto started = DesktopSession::start();
+        auto started = DesktopSession::start(windowManager_);
         session_ = std::move(started.session);
         failure_ = std::move(started.failure);
     }
@@ -27,6 +29,7 @@ public:
     static const std::string& failure() { return failure_; }
 
 private:
+    WindowManagerKind windowManager_;
     static inline std::unique_ptr<DesktopSession> session_;
     static inline std::string failure_ = "the desktop environment is not registered";
 };
@@ -52,4 +55,12 @@ protected:
     namespace {                                                                          \
     [[maybe_unused]] ::testing::Environment* const vormeloDesktopEnvironment =           \
         ::testing::AddGlobalTestEnvironment(new ::vormelo::desktop::DesktopEnvironment); \
+    }
+
+// The same with another window manager than openbox (a WindowManagerKind value).
+#define VORMELO_DESKTOP_TEST_ENVIRONMENT_WITH(kind)                                     \
+    namespace {                                                                         \
+    [[maybe_unused]] ::testing::Environment* const vormeloDesktopEnvironment =          \
+        ::testing::AddGlobalTestEnvironment(new ::vormelo::desktop::DesktopEnvironment( \
+            ::vormelo::desktop::WindowManagerKind::kind));                              \
     }

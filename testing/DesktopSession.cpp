@@ -99,7 +99,39 @@ std::optional<xcb_window_t> windowProperty(const DesktopSession& session, xcb_wi
 
 }  // namespace
 
-DesktopStart DesktopSession::start() {
+namespace {
+
+// How to start a window manager on the private desktop, reading none of the developer's own
+// configuration.
+struct WindowManagerStart {
+    std::string name;
+    SpawnOptions options;
+};
+
+WindowManagerStart windowManagerStart(WindowManagerKind kind, const std::string& folder) {
+    WindowManagerStart start;
+    if (kind == WindowManagerKind::jwm) {
+        // JWM reads ~/.jwmrc (HOME is the session's): one desktop, no tray, no key bindings.
+        std::ofstream(folder + "/home/.jwmrc")
+            << "<?xml version=\"1.0\"?>\n<JWM>\n<Desktops width=\"1\" height=\"1\"/>\n</JWM>\n";
+        start.name = "jwm";
+        start.options.argv = {"jwm"};
+        start.options.environment = {{"HOME", folder + "/home"}};
+    } else {
+        // An empty private configuration folder: openbox reads its system defaults, never the
+        // developer's own rc.xml. Themes still come from the system data folders.
+        start.name = "openbox";
+        start.options.argv = {"openbox", "--sm-disable"};
+        start.options.environment = {{"XDG_CONFIG_HOME", folder + "/openbox-config"},
+                                     {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
+    }
+    start.options.logPath = folder + "/" + start.name + ".log";
+    return start;
+}
+
+}  // namespace
+
+DesktopStart DesktopSession::start(WindowManagerKind kind) {
     std::unique_ptr<DesktopSession> session(new DesktopSession);
     std::error_code error;
     auto pattern =
@@ -136,16 +168,11 @@ DesktopStart DesktopSession::start() {
 
     session->root_ = xcb_setup_roots_iterator(xcb_get_setup(session->connection_)).data->root;
 
-    // An empty private configuration folder: openbox reads its system defaults, never the
-    // developer's own rc.xml. Themes still come from the system data folders.
-    SpawnOptions windowManager;
-    windowManager.argv = {"openbox", "--sm-disable"};
-    windowManager.environment = {{"XDG_CONFIG_HOME", folder + "/openbox-config"},
-                                 {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
-    windowManager.logPath = folder + "/openbox.log";
-    session->windowManager_ = ChildProcess::spawn(windowManager);
+    const auto windowManager = windowManagerStart(kind, folder);
+    const auto& name = windowManager.name;
+    session->windowManager_ = ChildProcess::spawn(windowManager.options);
     if (!session->windowManager_) {
-        return {nullptr, "cannot start openbox (is the package openbox installed?)"};
+        return {nullptr, "cannot start " + name + " (is the package " + name + " installed?)"};
     }
     // EWMH "_NET_SUPPORTING_WM_CHECK": the root names a child window that names itself.
     const bool ready = waitUntil(
@@ -155,10 +182,10 @@ DesktopStart DesktopSession::start() {
         },
         startDeadline);
     if (!ready) {
-        return {nullptr, "openbox did not announce itself; see " + folder + "/openbox.log"};
+        return {nullptr, name + " did not announce itself; see " + windowManager.options.logPath};
     }
     // openbox announces itself before its event loop listens; a window mapped in between
-    // stays unmanaged. Map a probe window (again) until openbox manages it.
+    // stays unmanaged. Map a probe window (again) until the window manager manages it.
     {
         xcb_connection_t* c = session->connection_;
         const xcb_window_t probe = xcb_generate_id(c);
@@ -182,7 +209,7 @@ DesktopStart DesktopSession::start() {
                 const auto list = session->property32(session->root_, "_NET_CLIENT_LIST");
                 return !list || std::find(list->begin(), list->end(), probe) == list->end();
             })) {
-            return {nullptr, "openbox does not manage windows"};
+            return {nullptr, name + " does not manage windows"};
         }
     }
     return {std::move(session), {}};

@@ -7,7 +7,8 @@
 //                                again through the connection's peer PID; both servers end
 //                                with this process, even when it crashes: call it from the
 //                                main thread) and `openbox --sm-disable` (reading no user
-//                                configuration), waits until openbox announces itself through
+//                                configuration; or `jwm` with a minimal private configuration),
+//                                waits until the window manager announces itself through
 //                                _NET_SUPPORTING_WM_CHECK, and points DISPLAY, HOME and XDG_*
 //                                of this process at the private server and temporary folders
 //                                (XDG_RUNTIME_DIR has mode 0700; XDG_DATA_DIRS is a private,
@@ -60,6 +61,11 @@ struct OuterFrame {
 
 class DesktopSession;
 
+// The window manager of a session: openbox for almost every test; JWM where a test is about what
+// a different window manager does (it keeps _NET_WM_STATE_HIDDEN on restored windows, and
+// activates what it restores).
+enum class WindowManagerKind { openbox, jwm };
+
 struct DesktopStart {
     std::unique_ptr<DesktopSession> session;  // null when the desktop could not be started
     std::string failure;                      // why, when it could not
@@ -67,7 +73,7 @@ struct DesktopStart {
 
 class DesktopSession {
 public:
-    static DesktopStart start();
+    static DesktopStart start(WindowManagerKind windowManager = WindowManagerKind::openbox);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
