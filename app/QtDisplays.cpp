@@ -57,6 +57,18 @@ std::map<std::string, std::uint32_t> randrOutputs() {
     return outputs;
 }
 
+// The part of `screen` that `available` leaves; the whole screen when that is nothing, as from a
+// window manager that publishes a work area of zero size or one off the screen.
+Rect usableArea(const Rect& screen, const Rect& available) {
+    const double left = std::max(screen.minX(), available.minX());
+    const double top = std::max(screen.minY(), available.minY());
+    const double right = std::min(screen.maxX(), available.maxX());
+    const double bottom = std::min(screen.maxY(), available.maxY());
+    if (right <= left || bottom <= top)
+        return screen;
+    return {left, top, right - left, bottom - top};
+}
+
 }  // namespace
 
 std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& screens) {
@@ -82,8 +94,8 @@ std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& scre
         return Rect{r.x, bottom - r.maxY() + top, r.width, r.height};
     };
     auto add = [&](const ScreenGeometry& screen) {
-        result.push_back(
-            {screen.number, screen.name, flip(screen.geometry), flip(screen.availableGeometry)});
+        result.push_back({screen.number, screen.name, flip(screen.geometry),
+                          flip(usableArea(screen.geometry, screen.availableGeometry))});
     };
     add(*first);
     for (auto it = screens.begin(); it != screens.end(); ++it) {

@@ -24,7 +24,9 @@ struct ScreenGeometry {
     bool primary = false;
 };
 
-// The screens as displays in framework coordinates (y up), ordered so that converting back with
+// The screens as displays in framework coordinates (y up), each visible frame the part of its
+// screen that the available geometry leaves (the whole screen when it leaves nothing), ordered so
+// that converting back with
 // `accessibilityFrame` gives root-window coordinates again: the first display is the primary when
 // it touches the top of the desktop, else the first screen that does; the others follow in the
 // order given.

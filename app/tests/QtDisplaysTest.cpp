@@ -41,5 +41,27 @@ TEST(QtDisplaysTest, RoundTripGivesRootCoordinates) {
     EXPECT_TRUE(displaysFromScreens({}).empty());
 }
 
+// A window manager may publish a work area of nothing, or one beyond the screen: the windows are
+// then tiled on the whole screen, or on the part of the work area that lies on it.
+TEST(QtDisplaysTest, AWorkAreaThatLeavesNothingGivesTheWholeScreen) {
+    const Rect screen{0, 0, 1920, 1080};
+    const struct {
+        const char* what;
+        Rect available;
+        Rect visible;  // root coordinates
+    } cases[] = {
+        {"zero", {0, 0, 0, 0}, screen},
+        {"off the screen", {5000, 5000, 100, 100}, screen},
+        {"negative", {0, 0, -10, 500}, screen},
+        {"larger than the screen", {-100, -100, 4000, 4000}, screen},
+        {"part beyond the screen", {0, 30, 2500, 2000}, {0, 30, 1920, 1050}},
+    };
+    for (const auto& c : cases) {
+        const auto displays = displaysFromScreens({{"A", 1, screen, c.available, true}});
+        ASSERT_EQ(displays.size(), 1u);
+        EXPECT_EQ(accessibilityFrame(displays.front().visibleFrame, displays), c.visible) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vormelo
