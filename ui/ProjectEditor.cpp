@@ -6,12 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/UnicodeText.h"
+#include "ui/MenuStyle.h"
 #include "ui/SheetLook.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
@@ -53,6 +55,15 @@ ProjectEditor::ProjectEditor(ProjectDraft draft, SaveAction save, QWidget* paren
     nameField_->setPlaceholderText(tr("Project name"));
     connect(nameField_, &QLineEdit::textChanged, this, &ProjectEditor::nameEdited);
     connect(nameField_, &QLineEdit::returnPressed, this, &ProjectEditor::saveProject);
+    // The field's own menu (cut, copy, paste), dark like every menu of the board.
+    nameField_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(nameField_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = nameField_->createStandardContextMenu();
+        menu->setObjectName(QStringLiteral("projectNameMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        ui::dressMenu(menu);
+        menu->popup(nameField_->mapToGlobal(at));
+    });
     column->addWidget(nameField_);
 
     // A rename keeps the project's icon: only a new project gets to choose one.

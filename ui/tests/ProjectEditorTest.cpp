@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -336,6 +337,17 @@ TEST_F(ProjectEditorWithManager, aTypedNameBecomesAProject) {
     EXPECT_EQ(wm.state().projects.back().name, "Work");
     EXPECT_EQ(wm.state().projects.back().symbol, "folder");
     EXPECT_FALSE(wm.message());
+}
+
+// The name field's own menu is dark like the board's menus.
+TEST(ProjectEditor, theNameFieldsMenuIsDark) {
+    EditorUnderTest test(ProjectDraft::newProject());
+    emit test.field()->customContextMenuRequested(QPoint(5, 5));
+    auto* menu = test.editor->findChild<QMenu*>(QStringLiteral("projectNameMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->actions().isEmpty()) << "cut, copy, paste and the rest";
+    EXPECT_LT(menu->palette().color(QPalette::Window).lightness(), 80);
+    menu->close();
 }
 
 }  // namespace
