@@ -1,0 +1,368 @@
+# Sourced by scripts/wm-matrix (after desktop.sh, demo.sh and wm-matrix-desktop.sh): one run of
+# the end-to-end scenario beside the window manager that runs on the private display.
+#
+#   wm_matrix_scenario BINARY RESULTS  runs every aspect and appends one line per aspect to
+#                                      RESULTS: "aspect<TAB>PASS|FAIL|n.a.<TAB>what was seen"
+#
+# The settings are demo.sh's (xterm → Development, xlogo → Design) with Personal active at start,
+# so that Control+Alt+3, 1 and 2 each change what is shown.
+
+wm_matrix_terminals=()
+wm_matrix_logo=""
+wm_matrix_results=""
+wm_matrix_vormelo_pid=""
+wm_matrix_binary=""
+
+# Appends one aspect's outcome to the results file.
+wm_matrix_result() {
+    printf '%s\t%s\t%s\n' "$1" "$2" "${3:-}" >>"$wm_matrix_results"
+}
+
+# The three windows' states as "one=… two=… logo=…", for the notes.
+wm_matrix_states() {
+    echo "one=$(wm_matrix_state "${wm_matrix_terminals[0]}") two=$(wm_matrix_state \
+        "${wm_matrix_terminals[1]}") logo=$(wm_matrix_state "$wm_matrix_logo")"
+}
+
+# True when the xterms are in state $1 and the xlogo in state $2.
+wm_matrix_states_are() {
+    local window
+    for window in "${wm_matrix_terminals[@]}"; do
+        [[ "$(wm_matrix_state "$window")" == "$1" ]] || return 1
+    done
+    [[ "$(wm_matrix_state "$wm_matrix_logo")" == "$2" ]]
+}
+
+# True when Vormelo's log holds the fixed string $1.
+wm_matrix_log_has() {
+    grep -qF "$1" "$desktop_folder/vormelo.log" 2>/dev/null
+}
+
+# True once the run started last has shown its board (it has finished launching, shortcuts
+# included).
+wm_matrix_launched() {
+    sed -n '/^--- start/h; /^--- start/!H; ${x;p}' "$desktop_folder/vormelo.log" |
+        grep -q 'Vormelo UI board shown'
+}
+
+# Starts Vormelo and waits up to 20 s until it has launched; its standard error (where it also
+# logs) goes to $desktop_folder/vormelo.log.
+wm_matrix_start_vormelo() {
+    echo "--- start $(date +%T)" >>"$desktop_folder/vormelo.log"
+    desktop_spawn vormelo "$wm_matrix_binary" </dev/null
+    wm_matrix_vormelo_pid="$desktop_last_pid"
+    desktop_wait 20 wm_matrix_launched
+}
+
+# True once Vormelo's process has ended.
+wm_matrix_vormelo_ended() {
+    ! kill -0 "$wm_matrix_vormelo_pid" 2>/dev/null
+}
+
+# Sends SIG to Vormelo and waits up to 15 s for it to end.
+wm_matrix_stop_vormelo() {
+    kill -"$1" "$wm_matrix_vormelo_pid" 2>/dev/null || true
+    desktop_wait 15 wm_matrix_vormelo_ended || return 1
+    wait "$wm_matrix_vormelo_pid" 2>/dev/null || true
+}
+
+# True when the settings file says that Vormelo hid at least one window.
+wm_matrix_saved_a_hidden_window() {
+    grep -q '"minimizedByManager": *true' "$(demo_settings_file)" 2>/dev/null
+}
+
+# The settings file's modification time in nanoseconds (0 when there is none).
+wm_matrix_settings_time() {
+    stat -c %.9Y "$(demo_settings_file)" 2>/dev/null || echo 0
+}
+
+# True once the settings file was written after time $1.
+wm_matrix_settings_written_since() {
+    [[ "$(wm_matrix_settings_time)" != "$1" ]]
+}
+
+# Sends a key chord with xdotool.
+wm_matrix_press() {
+    xdotool key --clearmodifiers "$1"
+}
+
+# Demo settings with Personal active at start.
+wm_matrix_write_settings() {
+    demo_write_settings
+    sed -i "s/\"activeProjectID\": \"$demo_design\"/\"activeProjectID\": \"$demo_personal\"/" \
+        "$(demo_settings_file)"
+}
+
+# Opens the two xterms and the xlogo the rules assign.
+wm_matrix_open_windows() {
+    wm_matrix_terminals=()
+    wm_matrix_open one xterm -T one -geometry 80x24+60+80 || return 1
+    wm_matrix_terminals+=("$wm_matrix_last_window")
+    wm_matrix_open two xterm -T two -geometry 80x24+600+300 || return 1
+    wm_matrix_terminals+=("$wm_matrix_last_window")
+    wm_matrix_open logo xlogo -title logo -geometry 300x300+1200+200 || return 1
+    wm_matrix_logo="$wm_matrix_last_window"
+}
+
+# Aspect "detected": the window manager names itself on the root, says it keeps the client list,
+# and Vormelo did not report missing window access.
+wm_matrix_check_detected() {
+    local notes=()
+    ((wm_matrix_wm_ewmh)) || notes+=("no _NET_SUPPORTING_WM_CHECK naming itself")
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_CLIENT_LIST\b' ||
+        notes+=("_NET_CLIENT_LIST not in _NET_SUPPORTED")
+    wm_matrix_log_has "No EWMH window manager answers" &&
+        notes+=("log: No EWMH window manager answers")
+    wm_matrix_log_has "Window access needed" && notes+=("log: Window access needed")
+    if ((${#notes[@]} == 0)); then
+        wm_matrix_result detected PASS
+    else
+        wm_matrix_result detected FAIL "$(IFS=';'; echo "${notes[*]}")"
+    fi
+}
+
+# Aspect "scan": the settings file lists the three windows within 20 s.
+wm_matrix_check_scan() {
+    if desktop_wait 20 demo_tracks_windows 3; then
+        wm_matrix_result scan PASS
+        return 0
+    fi
+    wm_matrix_result scan FAIL "settings file lists $(demo_saved_window_count) windows after 20 s"
+    return 1
+}
+
+# Aspect "shortcuts": no key chord was reported as taken by another program (then
+# wm_matrix_keys_free is 1).
+wm_matrix_keys_free=1
+wm_matrix_check_shortcuts() {
+    local taken
+    taken="$(grep -o '[^ ]* is already used by another app' "$desktop_folder/vormelo.log" |
+        sort -u | awk '{printf "%s%s", sep, $1; sep=","}' || true)"
+    if [[ -z "$taken" ]]; then
+        wm_matrix_keys_free=1
+        wm_matrix_result shortcuts PASS
+    else
+        wm_matrix_keys_free=0
+        wm_matrix_result shortcuts FAIL "taken by another app: $taken"
+    fi
+}
+
+# Presses CHORD and waits up to 10 s until the xterms are in state $2 and the xlogo in $3; the
+# note of a failure is left in wm_matrix_note.
+wm_matrix_switch() {
+    wm_matrix_press "$1"
+    if desktop_wait 10 wm_matrix_states_are "$2" "$3"; then
+        return 0
+    fi
+    wm_matrix_note="after $1: $(wm_matrix_states) (wanted xterms $2, logo $3)"
+    return 1
+}
+
+# Aspect "hide": Control+Alt+3 shows only the xlogo, Control+Alt+1 (Personal) hides all three.
+wm_matrix_check_hide() {
+    if ! wm_matrix_switch ctrl+alt+3 Iconic Normal; then
+        wm_matrix_result hide FAIL "$wm_matrix_note"
+    elif ! wm_matrix_switch ctrl+alt+1 Iconic Iconic; then
+        wm_matrix_result hide FAIL "$wm_matrix_note"
+    else
+        wm_matrix_result hide PASS
+    fi
+}
+
+# Aspect "show": Control+Alt+2 shows the xterms and hides the xlogo.
+wm_matrix_check_show() {
+    if wm_matrix_switch ctrl+alt+2 Normal Iconic; then
+        wm_matrix_result show PASS
+        return 0
+    fi
+    wm_matrix_result show FAIL "$wm_matrix_note"
+    return 1
+}
+
+# The planned main-and-stack frames (gap 10, ratio 0.6) of the work area, as Vormelo plans them:
+# main_*, stack_* (whole pixels).
+wm_matrix_plan() {
+    local g=10
+    read -r main_x main_y main_w main_h stack_x stack_w < <(awk -v x="$work_x" -v y="$work_y" \
+        -v w="$work_width" -v h="$work_height" -v g="$g" 'BEGIN {
+            ix = x + g; iy = y + g; iw = w - 2 * g; ih = h - 2 * g
+            xm = ix + 0.6 * (iw - g)
+            printf "%d %d %d %d %d %d\n", ix, iy, xm - ix, ih, xm + g, ix + iw - (xm + g)
+        }')
+}
+
+# True when frame_* lies within TOLERANCE px of the rectangle X Y W H on every edge; the
+# differences (left, top, right, bottom) are in frame_off.
+wm_matrix_frame_near() {
+    local x="$1" y="$2" w="$3" h="$4" tolerance=20 dl dt dr db
+    dl=$((frame_x - x)) dt=$((frame_y - y))
+    dr=$((frame_x + frame_width - x - w)) db=$((frame_y + frame_height - y - h))
+    frame_off="$dl,$dt,$dr,$db"
+    ((${dl#-} <= tolerance && ${dt#-} <= tolerance && ${dr#-} <= tolerance &&
+        ${db#-} <= tolerance))
+}
+
+# True when the xterms' outer frames are the planned ones (the left one the main window) and lie
+# inside the work area; wm_matrix_note describes what is there.
+wm_matrix_tiled() {
+    local a b ax ay aw ah first second ok=0 source
+    wm_matrix_work_area
+    wm_matrix_plan
+    wm_matrix_outer_frame "${wm_matrix_terminals[0]}" || return 1
+    ax=$frame_x ay=$frame_y aw=$frame_width ah=$frame_height source="$frame_source"
+    wm_matrix_outer_frame "${wm_matrix_terminals[1]}" || return 1
+    if ((ax > frame_x)); then
+        first="$frame_x $frame_y $frame_width $frame_height" second="$ax $ay $aw $ah"
+    else
+        first="$ax $ay $aw $ah" second="$frame_x $frame_y $frame_width $frame_height"
+    fi
+    wm_matrix_note="work area $work_x,$work_y ${work_width}x$work_height ($work_source);"
+    wm_matrix_note+=" planned main $main_x,$main_y ${main_w}x$main_h stack $stack_x,$main_y"
+    wm_matrix_note+=" ${stack_w}x$main_h; frames ($source)"
+    read -r frame_x frame_y frame_width frame_height <<<"$first"
+    wm_matrix_note+=" main $frame_x,$frame_y ${frame_width}x$frame_height"
+    wm_matrix_frame_near "$main_x" "$main_y" "$main_w" "$main_h" || ok=1
+    wm_matrix_note+=" [off l,t,r,b $frame_off]"
+    wm_matrix_inside_work_area || ok=1
+    read -r frame_x frame_y frame_width frame_height <<<"$second"
+    wm_matrix_note+=" stack $frame_x,$frame_y ${frame_width}x$frame_height"
+    wm_matrix_frame_near "$stack_x" "$main_y" "$stack_w" "$main_h" || ok=1
+    wm_matrix_note+=" [off $frame_off]"
+    wm_matrix_inside_work_area || ok=1
+    return $ok
+}
+
+# True when frame_* lies inside the work area.
+wm_matrix_inside_work_area() {
+    ((frame_x >= work_x && frame_y >= work_y && frame_x + frame_width <= work_x + work_width &&
+        frame_y + frame_height <= work_y + work_height))
+}
+
+# Aspect "tile": within 10 s the xterms stand side by side as planned.
+wm_matrix_check_tile() {
+    if desktop_wait 10 wm_matrix_tiled; then
+        wm_matrix_tiled || true
+        wm_matrix_result tile PASS "$wm_matrix_note"
+        return
+    fi
+    wm_matrix_tiled || true
+    wm_matrix_result tile FAIL "$wm_matrix_note"
+}
+
+# True when at least one of the three windows is minimised.
+wm_matrix_some_hidden() {
+    [[ "$(wm_matrix_states)" == *Iconic* ]]
+}
+
+# Aspect "restore": SIGTERM brings every window back; then, with Design active (Personal where
+# the window manager holds the keys: it hides all three), a SIGKILL, a new start and its SIGTERM
+# bring back what the killed run hid.
+wm_matrix_check_restore() {
+    if ! wm_matrix_stop_vormelo TERM; then
+        wm_matrix_result restore FAIL "did not quit within 15 s of SIGTERM"
+        return
+    fi
+    if ! desktop_wait 10 wm_matrix_states_are Normal Normal; then
+        wm_matrix_result restore FAIL "after SIGTERM: $(wm_matrix_states)"
+        return
+    fi
+    local crash="" before hidden
+    wm_matrix_start_vormelo || crash="(second run never showed its board) "
+    # It starts in the project active at the quit and hides the others' windows first; where it
+    # hides nothing (the hide cell says why) there is nothing for a crash to leave hidden.
+    if ! desktop_wait 10 wm_matrix_some_hidden; then
+        wm_matrix_result restore n.a. "SIGTERM left all Normal; Vormelo hides nothing here"
+        return
+    fi
+    if ((wm_matrix_keys_free)) && ! wm_matrix_switch ctrl+alt+3 Iconic Normal; then
+        crash+="(ctrl+alt+3 did not hide the xterms: $wm_matrix_note) "
+    fi
+    if ! desktop_wait 10 wm_matrix_saved_a_hidden_window; then
+        wm_matrix_result restore FAIL "${crash}second run saved no hidden window: $(wm_matrix_states)"
+        return
+    fi
+    wm_matrix_stop_vormelo KILL || true
+    hidden="$(wm_matrix_states)"
+    before="$(wm_matrix_settings_time)"
+    wm_matrix_start_vormelo || true
+    # Its first save of the scanned windows: it has taken over what the killed run hid.
+    if ! desktop_wait 20 wm_matrix_settings_written_since "$before"; then
+        wm_matrix_result restore FAIL "${crash}the run after SIGKILL never saved its scan"
+        return
+    fi
+    if ! wm_matrix_stop_vormelo TERM; then
+        wm_matrix_result restore FAIL "${crash}run after SIGKILL did not quit within 15 s"
+        return
+    fi
+    if ! desktop_wait 10 wm_matrix_states_are Normal Normal; then
+        wm_matrix_result restore FAIL \
+            "${crash}after SIGKILL ($hidden), restart and SIGTERM: $(wm_matrix_states)"
+        return
+    fi
+    if [[ -n "$crash" ]]; then
+        wm_matrix_result restore FAIL "${crash}the rest passed (SIGKILL with $hidden)"
+    else
+        wm_matrix_result restore PASS "SIGKILL with $hidden"
+    fi
+}
+
+# Lines of Vormelo's log that are not known to be harmless, one each, counted.
+wm_matrix_alarming_lines() {
+    grep -v -e '^--- start' -e 'Vormelo UI ' -e '^vormelo\[[0-9]*\]: Vormelo UI ' \
+        "$desktop_folder/vormelo.log" | sed 's/^vormelo\[[0-9]*\]: //' |
+        grep -v -f <(wm_matrix_harmless_patterns) | sort | uniq -c | sort -rn || true
+}
+
+# Log lines that are no alarm (one grep pattern a line): taken keys are the "shortcuts" aspect.
+wm_matrix_harmless_patterns() {
+    cat <<'EOF'
+^$
+is already used by another app\. Project buttons still work\.$
+EOF
+}
+
+# Aspect "stderr": nothing but known lines in Vormelo's log; what was there goes to the notes.
+wm_matrix_check_stderr() {
+    local lines
+    lines="$(wm_matrix_alarming_lines)"
+    if [[ -z "$lines" ]]; then
+        wm_matrix_result stderr PASS
+    else
+        wm_matrix_result stderr FAIL "$(sed 's/^ *//' <<<"$lines" | head -n 6 | paste -sd ';' -)"
+    fi
+}
+
+wm_matrix_scenario() {
+    wm_matrix_binary="$1" wm_matrix_results="$2"
+    wm_matrix_write_settings
+    if ! wm_matrix_open_windows; then
+        wm_matrix_result detected FAIL "the window manager did not take in the test windows"
+        return 1
+    fi
+    wm_matrix_start_vormelo || true
+    local scanned=0
+    wm_matrix_check_scan && scanned=1
+    wm_matrix_check_detected
+    wm_matrix_check_shortcuts
+    # Keys the window manager holds reach it, not Vormelo: pressing them would only measure the
+    # window manager's own desktops. The "+freed-keys" rows give them to Vormelo.
+    if ((scanned && !wm_matrix_keys_free)); then
+        wm_matrix_result hide n.a. "the window manager holds the keys"
+        wm_matrix_result show n.a. "the window manager holds the keys"
+        wm_matrix_result tile n.a. "the window manager holds the keys"
+    elif ((scanned)); then
+        wm_matrix_check_hide
+        if wm_matrix_check_show; then
+            wm_matrix_check_tile
+        else
+            wm_matrix_result tile n.a. "Development never shown"
+        fi
+    else
+        wm_matrix_result hide n.a. "nothing scanned"
+        wm_matrix_result show n.a. "nothing scanned"
+        wm_matrix_result tile n.a. "nothing scanned"
+    fi
+    wm_matrix_result activate n.a. "no command line; the board's rows are not driven"
+    wm_matrix_check_restore
+    wm_matrix_check_stderr
+}
