@@ -5,7 +5,7 @@ namespace vormelo::x11 {
 namespace {
 
 // Window managers nest a client a level or two deep (frame, then a container for the client).
-constexpr int deepestNesting = 4;
+constexpr int deepestNesting = 5;
 constexpr double widestDecoration = 4096;
 
 }  // namespace
@@ -23,11 +23,12 @@ std::optional<FrameExtents> extentsBetween(const Rect& frame, const Rect& client
 void measureUnpublishedFrames(const X11Connection& connection, ReplyCollector& collector,
                               std::vector<WindowFacts>& facts) {
     xcb_connection_t* c = connection.raw();
-    // The window each measured client has reached on its way up to the root.
+    // The window each measured client has reached on its way up to the root, starting at the
+    // client itself (a client that is a child of the root has no frame to measure).
     std::vector<std::pair<WindowFacts*, xcb_window_t>> climbing;
     for (auto& f : facts) {
-        if (f.unpublishedFrameParent && f.clientArea && !f.invalid)
-            climbing.emplace_back(&f, *f.unpublishedFrameParent);
+        if (f.extentsUnpublished && f.clientArea && !f.invalid)
+            climbing.emplace_back(&f, f.window);
     }
     std::vector<std::pair<WindowFacts*, xcb_window_t>> framed;
     for (int level = 0; level < deepestNesting && !climbing.empty(); ++level) {
@@ -41,10 +42,13 @@ void measureUnpublishedFrames(const X11Connection& connection, ReplyCollector& c
             if (!reply.received())
                 continue;  // gone, or the server is slow: the window keeps what it has
             const auto* tree = reply.as<xcb_query_tree_reply_t>();
-            if (tree->parent == tree->root)
-                framed.push_back(climbing[i]);
-            else if (tree->parent != XCB_NONE)
+            const bool client = climbing[i].second == climbing[i].first->window;
+            if (tree->parent == tree->root) {
+                if (!client)
+                    framed.push_back(climbing[i]);  // else: not reparented, no decorations
+            } else if (tree->parent != XCB_NONE) {
                 higher.emplace_back(climbing[i].first, tree->parent);
+            }
         }
         climbing = std::move(higher);
     }

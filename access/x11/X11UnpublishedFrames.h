@@ -8,8 +8,8 @@
 
 namespace vormelo::x11 {
 
-// For the windows whose window manager publishes no _NET_FRAME_EXTENTS but put them into a frame
-// (WindowFacts::unpublishedFrameParent), measures the decorations from the window tree: the frame
+// For the windows whose window manager publishes no _NET_FRAME_EXTENTS
+// (WindowFacts::extentsUnpublished), measures the decorations from the window tree: the frame
 // is the client's ancestor that is a child of the root, and the decorations are how far it
 // reaches beyond the client on each side. Sets `extents`, the outer `frame` and the
 // `minimumSize` of each such window; leaves the others, and any it cannot measure, as they are.

@@ -70,7 +70,6 @@ WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
-    r[tree] = PendingReply(c, xcb_query_tree(c, window).sequence);
     return requests;
 }
 
@@ -84,7 +83,6 @@ WindowRequests WindowRequests::sendStates(const X11Connection& connection, xcb_w
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
-    r[tree] = PendingReply(c, xcb_query_tree(c, window).sequence);
     return requests;
 }
 
@@ -191,14 +189,10 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
                            size->height + extents.top + extents.bottom};
     }
     // Without _NET_FRAME_EXTENTS (pekwm, Blackbox, Sawfish, ctwm) the decorations are those of
-    // the frame the client sits in.
-    if (raw[frameExtents].received() && !propertyBytes(raw[frameExtents]).exists() &&
-        raw[tree].received()) {
-        const auto* placement = raw[tree].as<xcb_query_tree_reply_t>();
-        if (placement->parent != XCB_NONE && placement->parent != placement->root) {
-            facts.unpublishedFrameParent = placement->parent;
-        }
-    }
+    // the frame the client sits in, measured afterwards (measureUnpublishedFrames): the window
+    // tree is read only for such windows, never on the scans of a window manager that publishes.
+    facts.extentsUnpublished =
+        raw[frameExtents].received() && !propertyBytes(raw[frameExtents]).exists();
     if (raw[attributes].received()) {
         facts.mapped = raw[attributes].as<xcb_get_window_attributes_reply_t>()->map_state !=
                        XCB_MAP_STATE_UNMAPPED;

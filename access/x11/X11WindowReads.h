@@ -34,10 +34,9 @@ struct WindowFacts {
     bool movable = true;
     std::optional<Rect> frame;  // outer frame, decorations included; no size threshold
     FrameExtents extents;       // zero when neither published nor measured
-    // Where the window manager publishes no frame extents and has put the client into a window
-    // of its own: that window (the frame, or a level of it), from which to measure them
-    // (measureUnpublishedFrames), and the client's own area in root coordinates.
-    std::optional<xcb_window_t> unpublishedFrameParent;
+    // The window manager publishes no frame extents for the window: they are to be measured
+    // (measureUnpublishedFrames) from the client's own area, in root coordinates.
+    bool extentsUnpublished = false;
     std::optional<Rect> clientArea;
     std::optional<std::string> title;
     std::optional<Size> minimumSize;     // smallest client size plus the decorations
@@ -48,7 +47,7 @@ struct WindowFacts {
     std::optional<Identifier> hiddenMark;      // _VORMELO_HIDDEN (full reads only)
 };
 
-// The requests for one window (18 of them, the 9 of sendStates or the 4 of
+// The requests for one window (17 of them, the 8 of sendStates or the 4 of
 // sendMinimizedState), sent but not yet answered.
 class WindowRequests {
 public:
@@ -70,7 +69,6 @@ public:
         hiddenMark,
         geometry,
         position,
-        tree,        // only in send and sendStates
         attributes,  // only in sendStates and sendMinimizedState
         fieldCount
     };
