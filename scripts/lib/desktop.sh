@@ -62,10 +62,10 @@ desktop_has_named_window() {
     xwininfo -root -tree 2>/dev/null | grep -q "\"$1\""
 }
 
-desktop_start() {
-    local bare=0
-    [[ "${1:-}" == "--bare" ]] && bare=1
-    desktop_folder="$(mktemp -d "${TMPDIR:-/tmp}/vormelo-desktop-XXXXXX")"
+# A private Xvfb on a free display, with private folders (named PREFIX-XXXXXX) that HOME and
+# XDG_* point at; DISPLAY names the server.
+desktop_server_start() {
+    desktop_folder="$(mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX")"
     mkdir -p "$desktop_folder"/{home,config,data,cache,share,openbox-config}
     mkdir -m 0700 "$desktop_folder/runtime"
 
@@ -84,6 +84,12 @@ desktop_start() {
     export XDG_CACHE_HOME="$desktop_folder/cache"
     export XDG_RUNTIME_DIR="$desktop_folder/runtime"
     unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS XAUTHORITY WAYLAND_DISPLAY
+}
+
+desktop_start() {
+    local bare=0
+    [[ "${1:-}" == "--bare" ]] && bare=1
+    desktop_server_start vormelo-desktop || return 1
 
     if ((bare == 0)); then
         # An empty configuration folder: openbox reads its system defaults, not the developer's.

@@ -29,22 +29,7 @@ wm_matrix_window_managers() {
 
 # Xvfb on a free display, with the private folders of desktop.sh but without its compositor.
 wm_matrix_xvfb_start() {
-    desktop_folder="$(mktemp -d "${TMPDIR:-/tmp}/vormelo-wm-matrix-XXXXXX")"
-    mkdir -p "$desktop_folder"/{home,config,data,cache,share}
-    mkdir -m 0700 "$desktop_folder/runtime"
-    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
-        3>"$desktop_folder/display" >"$desktop_folder/xvfb.log" 2>&1 &
-    desktop_pids+=($!)
-    if ! desktop_wait 10 grep -q '^[0-9]' "$desktop_folder/display"; then
-        echo "Xvfb did not start; see $desktop_folder/xvfb.log" >&2
-        return 1
-    fi
-    export DISPLAY=":$(head -n1 "$desktop_folder/display")"
-    export HOME="$desktop_folder/home"
-    export XDG_CONFIG_HOME="$desktop_folder/config"
-    export XDG_DATA_HOME="$desktop_folder/data"
-    export XDG_CACHE_HOME="$desktop_folder/cache"
-    export XDG_RUNTIME_DIR="$desktop_folder/runtime"
+    desktop_server_start vormelo-wm-matrix || return 1
     # System defaults only: no configuration of the developer's is found through these.
     export XDG_CONFIG_DIRS=/etc/xdg XDG_DATA_DIRS=/usr/local/share:/usr/share
     unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS XAUTHORITY WAYLAND_DISPLAY DESKTOP_SESSION \
