@@ -401,8 +401,22 @@ TEST_F(X11AccessibilityClientTest, WindowOnAnotherDesktopIsNotMinimized) {
     ASSERT_TRUE(desktop().run({"wmctrl", "-n", "1"}));
 }
 
+TEST_F(X11AccessibilityClientTest, IconicWithoutTheHiddenFlagOnThisDesktopIsMinimized) {
+    const auto [testClient, window] = open({"--title", "iconified"});
+    ASSERT_NE(window, 0u);
+    scanUntilFound(window);
+    ASSERT_EQ(client().setMinimized(WindowElement{window}, true), AXError::success);
+    // As cwm leaves the windows it iconifies: Iconic, with no _NET_WM_STATE at all.
+    ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-remove", "_NET_WM_STATE"}));
+    EXPECT_EQ(client().minimizedState(WindowElement{window}), true);
+    EXPECT_TRUE(find(scanUntilFound(window), window)->minimized);
+    EXPECT_EQ(client().setMinimized(WindowElement{window}, false), AXError::success);
+    const auto state = desktop().property32(window, "WM_STATE");
+    EXPECT_TRUE(state && !state->empty() && (*state)[0] == 1);  // Normal
+}
+
 // ICCCM WM_STATE decides whether a window is minimised; the EWMH hidden flag only where that is
-// missing (cwm writes none) or not Normal. fvwm and JWM leave the flag on restored windows.
+// missing or not Normal. fvwm and JWM leave the flag on restored windows.
 TEST_F(X11AccessibilityClientTest, WmStateDecidesAndTheHiddenFlagStandsInWhereItIsMissing) {
     struct Case {
         const char* what;

@@ -189,16 +189,19 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
             windows.push_back(snapshot.element.window);
         }
     }
-    const bool hiddenStateSupported = contains(*hints, connection_->atoms().netWmStateHidden);
+    auto desktopRequest =
+        connection_->getProperty(connection_->root(), connection_->atoms().netCurrentDesktop, 1);
     std::vector<WindowRequests> requests;
     requests.reserve(windows.size());
     for (const auto window : windows) {
         requests.push_back(WindowRequests::send(*connection_, window));
     }
+    const auto currentDesktop =
+        decodeCardinal(propertyBytes(collector.take(desktopRequest)), XCB_ATOM_CARDINAL);
     std::vector<WindowFacts> reads;
     reads.reserve(requests.size());
     for (auto& request : requests) {
-        reads.push_back(request.collect(*connection_, collector, hiddenStateSupported));
+        reads.push_back(request.collect(*connection_, collector, currentDesktop));
     }
     measureUnpublishedFrames(*connection_, collector, reads);
     std::map<WindowElement, WindowFacts> facts;
@@ -305,12 +308,12 @@ std::optional<WindowFacts> X11AccessibilityClient::readWindow(xcb_window_t windo
         return std::nullopt;
     }
     ReplyCollector collector(deadline);
-    auto supported =
-        connection_->getProperty(connection_->root(), connection_->atoms().netSupported, 4096);
+    auto desktopRequest =
+        connection_->getProperty(connection_->root(), connection_->atoms().netCurrentDesktop, 1);
     auto requests = WindowRequests::send(*connection_, window);
-    const auto hints = atomList(collector.take(supported));
-    std::vector<WindowFacts> facts{requests.collect(
-        *connection_, collector, hints && contains(*hints, connection_->atoms().netWmStateHidden))};
+    const auto currentDesktop =
+        decodeCardinal(propertyBytes(collector.take(desktopRequest)), XCB_ATOM_CARDINAL);
+    std::vector<WindowFacts> facts{requests.collect(*connection_, collector, currentDesktop)};
     if (facts.front().invalid || facts.front().late) {
         return std::nullopt;
     }
@@ -335,8 +338,8 @@ std::vector<WindowFacts> X11AccessibilityClient::readWindows(
         return result;
     }
     ReplyCollector collector(operationDeadline);
-    auto supported =
-        connection_->getProperty(connection_->root(), connection_->atoms().netSupported, 4096);
+    auto desktopRequest =
+        connection_->getProperty(connection_->root(), connection_->atoms().netCurrentDesktop, 1);
     std::vector<WindowRequests> requests;
     requests.reserve(windows.size());
     for (const auto window : windows) {
@@ -344,11 +347,10 @@ std::vector<WindowFacts> X11AccessibilityClient::readWindows(
                                ? WindowRequests::sendStates(*connection_, window)
                                : WindowRequests::sendMinimizedState(*connection_, window));
     }
-    const auto hints = atomList(collector.take(supported));
-    const bool hiddenStateSupported =
-        hints && contains(*hints, connection_->atoms().netWmStateHidden);
+    const auto currentDesktop =
+        decodeCardinal(propertyBytes(collector.take(desktopRequest)), XCB_ATOM_CARDINAL);
     for (auto& request : requests) {
-        result.push_back(request.collect(*connection_, collector, hiddenStateSupported));
+        result.push_back(request.collect(*connection_, collector, currentDesktop));
     }
     if (scope == ReadScope::states) {
         measureUnpublishedFrames(*connection_, collector, result);

@@ -7,6 +7,9 @@ namespace vormelo::x11 {
 
 namespace {
 
+// EWMH: _NET_WM_DESKTOP of a window shown on every desktop.
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+
 // Enough 32-bit words for the longest title kept, and a NUL.
 constexpr std::uint32_t titleWords = maximumTextBytes / 4 + 1;
 
@@ -55,6 +58,7 @@ WindowRequests WindowRequests::send(const X11Connection& connection, xcb_window_
     r[pid] = connection.getProperty(window, atoms.netWmPid, 1);
     r[wmState] = connection.getProperty(window, atoms.wmState, 2);
     r[netWmState] = connection.getProperty(window, atoms.netWmState, 64);
+    r[desktop] = connection.getProperty(window, atoms.netWmDesktop, 1);
     r[windowType] = connection.getProperty(window, atoms.netWmWindowType, 32);
     r[transientFor] = connection.getProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, 1);
     r[allowedActions] = connection.getProperty(window, atoms.netWmAllowedActions, 64);
@@ -95,13 +99,14 @@ WindowRequests WindowRequests::sendMinimizedState(const X11Connection& connectio
     auto& r = requests.replies_;
     r[wmState] = connection.getProperty(window, atoms.wmState, 2);
     r[netWmState] = connection.getProperty(window, atoms.netWmState, 64);
+    r[desktop] = connection.getProperty(window, atoms.netWmDesktop, 1);
     r[allowedActions] = connection.getProperty(window, atoms.netWmAllowedActions, 64);
     r[attributes] = PendingReply(c, xcb_get_window_attributes(c, window).sequence);
     return requests;
 }
 
 WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollector& collector,
-                                    bool hiddenStateSupported) {
+                                    std::optional<std::uint32_t> currentDesktop) {
     const auto& atoms = connection.atoms();
     WindowFacts facts;
     facts.window = window_;
@@ -134,16 +139,19 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
 
     // Minimised: ICCCM WM_STATE decides, as every window manager writes it when it maps or
     // unmaps a client; a Normal window is shown, whatever hidden flag a window manager left on it
-    // (fvwm, JWM). An Iconic one is minimised unless the window manager publishes EWMH
-    // _NET_WM_STATE_HIDDEN and leaves it off: openbox also makes the windows of other desktops
-    // Iconic, which is not minimised. Without WM_STATE (cwm writes none) the hidden flag tells.
+    // (fvwm, JWM). An Iconic window is minimised unless it merely sits on another desktop
+    // (openbox makes those Iconic too, without the EWMH hidden flag); cwm sets no hidden flag on
+    // the windows it iconifies. Without WM_STATE the hidden flag tells.
     const auto states = atomList(raw[netWmState]);
     facts.wmState = decodeWmState(propertyBytes(raw[wmState]), atoms.wmState);
     const bool hidden = states && contains(*states, atoms.netWmStateHidden);
     if (facts.wmState == WmState::normal) {
         facts.minimized = false;
     } else if (facts.wmState == WmState::iconic) {
-        facts.minimized = hiddenStateSupported && states ? hidden : true;
+        const auto onDesktop = decodeCardinal(propertyBytes(raw[desktop]), XCB_ATOM_CARDINAL);
+        const bool elsewhere = onDesktop && currentDesktop && *onDesktop != allDesktops &&
+                               *onDesktop != *currentDesktop;
+        facts.minimized = hidden || !elsewhere;
     } else if (states) {
         facts.minimized = hidden;
     } else if (facts.wmState) {

@@ -25,7 +25,7 @@ struct WindowFacts {
 
     std::optional<std::int32_t> pid;  // _NET_WM_PID, when the window is from this machine
     std::optional<WmState> wmState;
-    std::optional<bool> minimized;   // _NET_WM_STATE_HIDDEN, else WM_STATE Iconic
+    std::optional<bool> minimized;   // see WindowRequests::collect
     std::optional<bool> fullScreen;  // _NET_WM_STATE_FULLSCREEN
     bool maximized = false;          // either _NET_WM_STATE_MAXIMIZED_*
     bool standard = true;            // no window type or _NET_WM_WINDOW_TYPE_NORMAL, not transient
@@ -47,7 +47,7 @@ struct WindowFacts {
     std::optional<Identifier> hiddenMark;      // _VORMELO_HIDDEN (full reads only)
 };
 
-// The requests for one window (17 of them, the 8 of sendStates or the 4 of
+// The requests for one window (18 of them, the 9 of sendStates or the 5 of
 // sendMinimizedState), sent but not yet answered.
 class WindowRequests {
 public:
@@ -55,6 +55,7 @@ public:
         pid,
         wmState,
         netWmState,
+        desktop,
         windowType,
         transientFor,
         allowedActions,
@@ -84,9 +85,9 @@ public:
     // actions, the map state): minimised, minimisable, and how to restore the window.
     static WindowRequests sendMinimizedState(const X11Connection& connection, xcb_window_t window);
     // Collects the replies (with the collector's deadlines) and decodes them.
-    // `hiddenStateSupported`: the window manager lists _NET_WM_STATE_HIDDEN in _NET_SUPPORTED.
+    // `currentDesktop`: the root's _NET_CURRENT_DESKTOP, when the window manager publishes it.
     WindowFacts collect(const X11Connection& connection, ReplyCollector& collector,
-                        bool hiddenStateSupported);
+                        std::optional<std::uint32_t> currentDesktop);
 
 private:
     xcb_window_t window_ = 0;
