@@ -97,7 +97,9 @@ public:
     virtual std::vector<std::optional<Rect>> frames(const std::vector<WindowElement>& elements);
     // Minimises some windows and restores others: one read of every window, then every write
     // sent before any is awaited. setMinimizedGroup gives the errors alone (a window that could
-    // not be read gets the read's error).
+    // not be read gets the read's error). A minimise the window manager will not carry out for
+    // the window at all gives attributeUnsupported; moveGroup gives it when the window manager
+    // places windows itself (a tiling one).
     virtual std::vector<MinimizedChangeResult> setMinimizedEach(
         const std::vector<MinimizedChange>& changes);
     std::vector<AXError> setMinimizedGroup(const std::vector<WindowElement>& elements,

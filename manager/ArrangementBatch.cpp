@@ -267,7 +267,9 @@ private:
     void record(const Identifier& id, bool minimize, AXError error, const WindowSnapshot& window,
                 bool confirmed = true) {
         result_.outcomes.push_back({id, minimize, error, confirmed});
-        if (error != AXError::success)
+        if (minimize && error == AXError::attributeUnsupported)
+            result_.unminimizableApplications.insert(window.appName);
+        else if (error != AXError::success)
             note(window.appName + ": " + errorDescription(error));
     }
 
@@ -296,6 +298,8 @@ private:
         for (std::size_t i = 0; i < placeable.size(); ++i) {
             if (errors[i] == AXError::success) {
                 placed.push_back(placeable[i]);
+            } else if (errors[i] == AXError::attributeUnsupported) {
+                result_.placementRefused = true;
             } else {
                 note(placeable[i].window->appName + ": " + errorDescription(errors[i]));
             }

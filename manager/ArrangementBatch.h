@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,6 +45,11 @@ struct BatchResult {
     std::vector<FullScreenExit> exits;
     std::vector<MinimizeOutcome> outcomes;
     std::vector<std::string> messages;
+    // Programs whose windows the window manager would not minimise (attributeUnsupported): the
+    // next scan leaves them out; the manager names them once instead of a message per window.
+    std::set<std::string> unminimizableApplications;
+    // The window manager lays out windows itself (a tiling one): no window was moved.
+    bool placementRefused = false;
 };
 
 // All the waits of one batch (for full-screen exits, minimises and restores, moves) end this long

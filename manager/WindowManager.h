@@ -173,6 +173,9 @@ private:
     void setPaused(bool paused);
     void setMessage(std::string message);
     void setBusy(bool busy);
+    // The message naming `applications`, whose windows the window manager will not minimise;
+    // nothing once it has been given this session (WindowManagerScan.cpp).
+    std::optional<std::string> unminimizableNews(const std::set<std::string>& applications);
     void arrangementChanged();
 
     // Lifecycle (WindowManager.cpp).
@@ -257,6 +260,8 @@ private:
     std::vector<SavedWindow> unresolvedSavedWindows_;
     // The message about windows the window manager will not minimise has been given.
     bool toldUnminimizable_ = false;
+    // The message that the window manager lays out windows itself has been given.
+    bool toldPlacementRefused_ = false;
     std::set<std::int32_t> applicationsWithWindowAccess_;
     bool savingEnabled_ = true;
     std::optional<PersistentState> lastPersisted_;

@@ -7,6 +7,14 @@
 
 namespace vormelo {
 
+namespace {
+
+const std::string placementRefusedMessage =
+    "The window manager lays out windows itself, so Vormelo leaves their places and sizes to it "
+    "and only shows and hides them.";
+
+}  // namespace
+
 void WindowManager::arrangeNow() {
     if (pendingSpaceTransition_) {
         pendingArrangement_ = true;
@@ -86,9 +94,17 @@ void WindowManager::finishBatch(const BatchResult& result) {
     setWindows(std::move(windows));
     setBusy(false);
 
-    if (!result.messages.empty()) {
+    auto lines = result.messages;
+    if (auto news = unminimizableNews(result.unminimizableApplications))
+        lines.insert(lines.begin(), std::move(*news));
+    // Once a session: a tiling window manager keeps every window where it puts it.
+    if (result.placementRefused && !toldPlacementRefused_) {
+        toldPlacementRefused_ = true;
+        lines.insert(lines.begin(), placementRefusedMessage);
+    }
+    if (!lines.empty()) {
         std::vector<std::string> distinct;
-        for (const auto& line : result.messages) {
+        for (const auto& line : lines) {
             if (std::find(distinct.begin(), distinct.end(), line) == distinct.end())
                 distinct.push_back(line);
         }

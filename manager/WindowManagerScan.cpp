@@ -42,6 +42,16 @@ std::string unminimizableMessage(const std::set<std::string>& applications) {
 
 }  // namespace
 
+// Once a session, say why windows are missing when the window manager will not minimise them
+// (some never minimise anything): nothing else would.
+std::optional<std::string> WindowManager::unminimizableNews(
+    const std::set<std::string>& applications) {
+    if (toldUnminimizable_ || applications.empty())
+        return std::nullopt;
+    toldUnminimizable_ = true;
+    return unminimizableMessage(applications);
+}
+
 void WindowManager::refreshWindows() {
     if (!monitoring_)
         return;
@@ -169,11 +179,9 @@ void WindowManager::accept(const ScanResult& result) {
         }
     }
 
-    // Once a session, say why windows are missing when the window manager will not minimise them
-    // (some never minimise anything): nothing else would.
-    if (!message_ && !toldUnminimizable_ && !result.unminimizableApplications.empty()) {
-        toldUnminimizable_ = true;
-        setMessage(unminimizableMessage(result.unminimizableApplications));
+    if (!message_) {
+        if (auto news = unminimizableNews(result.unminimizableApplications))
+            setMessage(std::move(*news));
     }
 
     // 4. Forget saved windows that are resolved or can no longer be resolved.

@@ -105,6 +105,7 @@ namespace {
 // configuration.
 struct WindowManagerStart {
     std::string name;
+    std::string package;  // when it is not the name
     SpawnOptions options;
 };
 
@@ -117,6 +118,13 @@ WindowManagerStart windowManagerStart(WindowManagerKind kind, const std::string&
         start.name = "jwm";
         start.options.argv = {"jwm"};
         start.options.environment = {{"HOME", folder + "/home"}};
+    } else if (kind == WindowManagerKind::i3) {
+        // A tiling window manager. The packaged configuration starts a wizard: this one only
+        // names a font, so i3 binds no keys and shows no bar.
+        std::ofstream(folder + "/i3.config") << "font pango:monospace 8\n";
+        start.name = "i3";
+        start.package = "i3-wm";
+        start.options.argv = {"i3", "-c", folder + "/i3.config"};
     } else {
         // An empty private configuration folder: openbox reads its system defaults, never the
         // developer's own rc.xml. Themes still come from the system data folders.
@@ -172,7 +180,8 @@ DesktopStart DesktopSession::start(WindowManagerKind kind) {
     const auto& name = windowManager.name;
     session->windowManager_ = ChildProcess::spawn(windowManager.options);
     if (!session->windowManager_) {
-        return {nullptr, "cannot start " + name + " (is the package " + name + " installed?)"};
+        const auto& package = windowManager.package.empty() ? name : windowManager.package;
+        return {nullptr, "cannot start " + name + " (is the package " + package + " installed?)"};
     }
     // EWMH "_NET_SUPPORTING_WM_CHECK": the root names a child window that names itself.
     const bool ready = waitUntil(

@@ -64,7 +64,7 @@ class DesktopSession;
 // The window manager of a session: openbox for almost every test; JWM where a test is about what
 // a different window manager does (it keeps _NET_WM_STATE_HIDDEN on restored windows, and
 // activates what it restores).
-enum class WindowManagerKind { openbox, jwm };
+enum class WindowManagerKind { openbox, jwm, i3 };
 
 struct DesktopStart {
     std::unique_ptr<DesktopSession> session;  // null when the desktop could not be started

@@ -482,10 +482,10 @@ std::optional<WindowSnapshot> FakeWindowSystem::windowStep(const FakeApplication
         if (subrole != "AXStandardWindow" && !subrole.empty()) {
             return std::nullopt;
         }
-        if (!minimizeSettable) {
-            result.unminimizableApplications.insert(nameOf(app));
-            return std::nullopt;
-        }
+    }
+    if (!minimizeSettable && !w->minimized && (!previous || !late)) {
+        result.unminimizableApplications.insert(nameOf(app));
+        return std::nullopt;
     }
     snapshot.minimized = w->minimized;
     snapshot.canResize = sizeSettable && positionSettable;

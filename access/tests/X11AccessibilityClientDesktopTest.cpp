@@ -184,19 +184,19 @@ TEST_F(X11AccessibilityClientTest, DialogsDocksAndPanelsAreNotTakenAsNew) {
     EXPECT_TRUE(result.successfulPIDs.contains(testClient->pid()));
 }
 
-// evilwm and matchbox allow no minimise: such windows are left out, and their programs named.
-TEST_F(X11AccessibilityClientTest, WindowsThatCannotBeMinimisedAreLeftOutAndNamed) {
-    const auto [testClient, window] =
-        open({"--title", "stuck", "--class", "stuck,Stuck", "--", "--title", "free"});
+// matchbox and evilwm list no minimise in the allowed actions, and minimise all the same; so
+// does openbox. Such windows are taken, and asked.
+TEST_F(X11AccessibilityClientTest, AWindowThatDoesNotListMinimisingIsMinimisedAllTheSame) {
+    const auto [testClient, window] = open({"--title", "unlisted"});
     ASSERT_NE(window, 0u);
-    const auto free = testClient->nextManagedWindow(desktop());
-    ASSERT_TRUE(free);
     ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-f", "_NET_WM_ALLOWED_ACTIONS",
                                "32a", "-set", "_NET_WM_ALLOWED_ACTIONS",
                                "_NET_WM_ACTION_MOVE,_NET_WM_ACTION_CLOSE"}));
-    const auto result = scanUntilFound(*free);
-    EXPECT_EQ(find(result, window), nullptr);
-    EXPECT_EQ(result.unminimizableApplications.size(), 1u);
+    const auto result = scanUntilFound(window);
+    EXPECT_TRUE(result.unminimizableApplications.empty());
+    EXPECT_EQ(client().setMinimized(WindowElement{window}, true), AXError::success);
+    EXPECT_EQ(client().minimizedState(WindowElement{window}), true);
+    EXPECT_EQ(client().setMinimized(WindowElement{window}, false), AXError::success);
 }
 
 TEST_F(X11AccessibilityClientTest, NarrowWindowsAreNotTakenAsNew) {

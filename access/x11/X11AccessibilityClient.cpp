@@ -81,6 +81,23 @@ std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::supportedHints
     return atomList(pending.take(deadline));
 }
 
+X11AccessibilityClient::DesktopRequests X11AccessibilityClient::requestDesktops() {
+    const auto& atoms = connection_->atoms();
+    return {connection_->getProperty(connection_->root(), atoms.netCurrentDesktop, 1),
+            connection_->getProperty(connection_->root(), atoms.netNumberOfDesktops, 1)};
+}
+
+WindowManagerFacts X11AccessibilityClient::windowManagerFacts(ReplyCollector& collector,
+                                                              DesktopRequests& desktops) {
+    const auto cardinal = [&](PendingReply& request) {
+        return decodeCardinal(propertyBytes(collector.take(request)), XCB_ATOM_CARDINAL);
+    };
+    const auto current = cardinal(desktops.current);
+    const auto count = cardinal(desktops.count);
+    return {current, count,
+            experience_.mayAsk(X11WindowManagerExperience::Trial::unlistedMinimize)};
+}
+
 void X11AccessibilityClient::limitWaits(std::optional<std::chrono::milliseconds> budget) {
     waits_.limitTo(budget ? std::optional(deadlineIn(*budget)) : std::nullopt);
 }
@@ -138,6 +155,7 @@ std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::trustedHints()
     if (selfWindow != checkWindow || !hints || !contains(*hints, atoms.netClientList)) {
         return std::nullopt;
     }
+    experience_.windowManagerIs(*checkWindow);
     return hints;
 }
 
@@ -189,19 +207,17 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
             windows.push_back(snapshot.element.window);
         }
     }
-    auto desktopRequest =
-        connection_->getProperty(connection_->root(), connection_->atoms().netCurrentDesktop, 1);
+    auto desktops = requestDesktops();
     std::vector<WindowRequests> requests;
     requests.reserve(windows.size());
     for (const auto window : windows) {
         requests.push_back(WindowRequests::send(*connection_, window));
     }
-    const auto currentDesktop =
-        decodeCardinal(propertyBytes(collector.take(desktopRequest)), XCB_ATOM_CARDINAL);
+    const auto manager = windowManagerFacts(collector, desktops);
     std::vector<WindowFacts> reads;
     reads.reserve(requests.size());
     for (auto& request : requests) {
-        reads.push_back(request.collect(*connection_, collector, currentDesktop));
+        reads.push_back(request.collect(*connection_, collector, manager));
     }
     measureUnpublishedFrames(*connection_, collector, reads);
     std::map<WindowElement, WindowFacts> facts;
@@ -308,12 +324,10 @@ std::optional<WindowFacts> X11AccessibilityClient::readWindow(xcb_window_t windo
         return std::nullopt;
     }
     ReplyCollector collector(deadline);
-    auto desktopRequest =
-        connection_->getProperty(connection_->root(), connection_->atoms().netCurrentDesktop, 1);
+    auto desktops = requestDesktops();
     auto requests = WindowRequests::send(*connection_, window);
-    const auto currentDesktop =
-        decodeCardinal(propertyBytes(collector.take(desktopRequest)), XCB_ATOM_CARDINAL);
-    std::vector<WindowFacts> facts{requests.collect(*connection_, collector, currentDesktop)};
+    const auto manager = windowManagerFacts(collector, desktops);
+    std::vector<WindowFacts> facts{requests.collect(*connection_, collector, manager)};
     if (facts.front().invalid || facts.front().late) {
         return std::nullopt;
     }
@@ -338,8 +352,7 @@ std::vector<WindowFacts> X11AccessibilityClient::readWindows(
         return result;
     }
     ReplyCollector collector(operationDeadline);
-    auto desktopRequest =
-        connection_->getProperty(connection_->root(), connection_->atoms().netCurrentDesktop, 1);
+    auto desktops = requestDesktops();
     std::vector<WindowRequests> requests;
     requests.reserve(windows.size());
     for (const auto window : windows) {
@@ -347,10 +360,9 @@ std::vector<WindowFacts> X11AccessibilityClient::readWindows(
                                ? WindowRequests::sendStates(*connection_, window)
                                : WindowRequests::sendMinimizedState(*connection_, window));
     }
-    const auto currentDesktop =
-        decodeCardinal(propertyBytes(collector.take(desktopRequest)), XCB_ATOM_CARDINAL);
+    const auto manager = windowManagerFacts(collector, desktops);
     for (auto& request : requests) {
-        result.push_back(request.collect(*connection_, collector, currentDesktop));
+        result.push_back(request.collect(*connection_, collector, manager));
     }
     if (scope == ReadScope::states) {
         measureUnpublishedFrames(*connection_, collector, result);

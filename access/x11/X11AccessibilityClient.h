@@ -3,12 +3,14 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "access/AccessibilityClient.h"
 #include "access/x11/X11Connection.h"
 #include "access/x11/X11DesktopEntries.h"
 #include "access/x11/X11WaitLimit.h"
+#include "access/x11/X11WindowManagerExperience.h"
 #include "access/x11/X11WindowReads.h"
 #include "access/x11/X11WindowWatch.h"
 
@@ -22,7 +24,8 @@ namespace vormelo::x11 {
 // bundle identifier comes from WM_CLASS like any other, and it has no launch date.
 //
 // Safe to call from the worker and the main thread at once: the connection is xcb's (thread-safe)
-// and the only mutable state, the desktop-entry index, has its own lock.
+// and the only mutable state, the desktop-entry index and what the window manager has shown, has
+// its own lock.
 class X11AccessibilityClient : public AccessibilityClient {
 public:
     // Deadline for each reply during a scan.
@@ -33,6 +36,12 @@ public:
     static constexpr std::chrono::milliseconds operationDeadline{500};
     // How long a write waits for the window manager to carry it out before it reports.
     static constexpr std::chrono::milliseconds settleDeadline{250};
+    // How long a request whose outcome then holds for the session waits: the first minimise of
+    // windows that do not list minimising, the first move (X11WindowManagerExperience).
+    static constexpr std::chrono::milliseconds trialDeadline{2000};
+    // How long a window manager that carried out no move has to answer a plain configure
+    // request before it is taken as stalled rather than laying out windows itself.
+    static constexpr std::chrono::milliseconds probeDeadline{1000};
 
     // Connects to `display` (nullptr: $DISPLAY). Without a display the client exists but is not
     // trusted, and every operation fails with apiDisabled.
@@ -78,6 +87,14 @@ private:
     // _NET_SUPPORTED when window access works (empty when the server is too slow to tell);
     // nothing when it does not.
     std::optional<std::vector<std::uint32_t>> trustedHints();
+    // The root's properties every window's read depends on, asked for before the windows' own.
+    struct DesktopRequests {
+        PendingReply current;  // _NET_CURRENT_DESKTOP
+        PendingReply count;    // _NET_NUMBER_OF_DESKTOPS
+    };
+    DesktopRequests requestDesktops();
+    // What every window's read takes from the window manager.
+    WindowManagerFacts windowManagerFacts(ReplyCollector& collector, DesktopRequests& desktops);
     // What a read of several windows asks for: state and frame (WindowRequests::sendStates), or
     // only the minimised state (WindowRequests::sendMinimizedState).
     enum class ReadScope { states, minimizedState };
@@ -94,10 +111,25 @@ private:
     // manager. One answer per window: success once it held, cannotComplete when the time ran
     // out (or the waits were limited or interrupted, X11WaitLimit), or the code of a window that
     // could no longer be read. `scope`: what the condition needs to read.
+    // `trial`: the wait of a trial (X11WindowManagerExperience), up to the trial deadline and
+    // past the waits' budget, which it would otherwise cut short for good.
     template <typename Condition>
     std::vector<AXError> settleGroup(X11WindowWatch& watch,
                                      const std::vector<xcb_window_t>& windows, Condition condition,
-                                     ReadScope scope = ReadScope::states);
+                                     ReadScope scope = ReadScope::states, bool trial = false);
+    // Learns from the first minimise of windows that do not list minimising (`tried`, indices
+    // into `windows` and `answers`): carried out when any of them was minimised; refused when the
+    // wait ran in full (`waitedInFull`) and none was, nor even made Iconic, and then their
+    // answers become attributeUnsupported.
+    void learnFromMinimizeTrial(const std::vector<xcb_window_t>& windows,
+                                const std::vector<std::size_t>& tried,
+                                std::vector<MinimizedChangeResult>& answers, bool waitedInFull);
+    // Learns from the first move, given the settle answers of the windows it judges by:
+    // carried out when any reached its place; refused when the wait ran in full (`waitedInFull`),
+    // none did, and the window manager is awake (`answersConfigure`, asked only then). True when
+    // refused.
+    bool learnFromPlacementTrial(const std::vector<AXError>& settled, bool waitedInFull,
+                                 const std::function<bool()>& answersConfigure);
     // Asks the window manager to bring a minimised window back; `mapped`: the window is still
     // mapped (its map state read before). The cookie tells whether the server took it.
     xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);
@@ -116,6 +148,7 @@ private:
     X11WaitLimit waits_;
     pid_t ownPid_;
     DesktopEntryIndex desktopEntries_;
+    X11WindowManagerExperience experience_;
 };
 
 }  // namespace vormelo::x11

@@ -53,6 +53,7 @@ std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
         {&atoms.netClientListStacking, "_NET_CLIENT_LIST_STACKING"},
         {&atoms.netActiveWindow, "_NET_ACTIVE_WINDOW"},
         {&atoms.netCurrentDesktop, "_NET_CURRENT_DESKTOP"},
+        {&atoms.netNumberOfDesktops, "_NET_NUMBER_OF_DESKTOPS"},
         {&atoms.netWmDesktop, "_NET_WM_DESKTOP"},
         {&atoms.netMoveResizeWindow, "_NET_MOVERESIZE_WINDOW"},
         {&atoms.netRestackWindow, "_NET_RESTACK_WINDOW"},

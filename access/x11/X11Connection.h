@@ -24,6 +24,7 @@ struct X11Atoms {
     xcb_atom_t netClientListStacking = 0;
     xcb_atom_t netActiveWindow = 0;
     xcb_atom_t netCurrentDesktop = 0;
+    xcb_atom_t netNumberOfDesktops = 0;
     xcb_atom_t netWmDesktop = 0;
     xcb_atom_t netMoveResizeWindow = 0;
     xcb_atom_t netRestackWindow = 0;

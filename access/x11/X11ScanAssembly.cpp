@@ -56,7 +56,10 @@ void scanWindow(const ScanApplication& application, WindowElement element,
     if (previous == nullptr && !read.standard) {
         return;
     }
-    if (previous == nullptr && !read.minimizable && !*read.minimized) {
+    // A window the window manager will not minimise is left out, also one known before: the
+    // window manager may have shown only now that it refuses (X11WindowManagerExperience). A known
+    // window read in part keeps its place.
+    if (!read.minimizable && !*read.minimized && (previous == nullptr || !read.late)) {
         result.unminimizableApplications.insert(application.appName);
         return;
     }

@@ -45,4 +45,8 @@ Clock::time_point X11WaitLimit::clamp(Clock::time_point end) const {
     return end_ ? std::min(end, *end_) : end;
 }
 
+Clock::time_point X11WaitLimit::clampToInterrupt(Clock::time_point end) const {
+    return interrupted_ ? Clock::time_point::min() : end;
+}
+
 }  // namespace vormelo::x11

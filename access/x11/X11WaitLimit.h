@@ -28,6 +28,8 @@ public:
     bool interrupted() const { return interrupted_.load(); }
     // `end`, brought forward to the budget's end; a time long past when interrupted.
     Clock::time_point clamp(Clock::time_point end) const;
+    // `end`, or a time long past when interrupted: for a wait the budget does not cover.
+    Clock::time_point clampToInterrupt(Clock::time_point end) const;
     // Readable while interrupted; -1 when no descriptor could be made (a wait then notices an
     // interrupt within its poll slice).
     int wakeDescriptor() const { return wake_; }

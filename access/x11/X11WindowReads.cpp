@@ -106,7 +106,7 @@ WindowRequests WindowRequests::sendMinimizedState(const X11Connection& connectio
 }
 
 WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollector& collector,
-                                    std::optional<std::uint32_t> currentDesktop) {
+                                    const WindowManagerFacts& manager) {
     const auto& atoms = connection.atoms();
     WindowFacts facts;
     facts.window = window_;
@@ -140,8 +140,8 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
     // Minimised: ICCCM WM_STATE decides, as every window manager writes it when it maps or
     // unmaps a client; a Normal window is shown, whatever hidden flag a window manager left on it
     // (fvwm, JWM). An Iconic window is minimised unless it merely sits on another desktop
-    // (openbox makes those Iconic too, without the EWMH hidden flag); cwm sets no hidden flag on
-    // the windows it iconifies. Without WM_STATE the hidden flag tells.
+    // (openbox makes those Iconic too, without the EWMH hidden flag); cwm and matchbox set no
+    // hidden flag on the windows they iconify. Without WM_STATE the hidden flag tells.
     const auto states = atomList(raw[netWmState]);
     facts.wmState = decodeWmState(propertyBytes(raw[wmState]), atoms.wmState);
     const bool hidden = states && contains(*states, atoms.netWmStateHidden);
@@ -149,8 +149,10 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
         facts.minimized = false;
     } else if (facts.wmState == WmState::iconic) {
         const auto onDesktop = decodeCardinal(propertyBytes(raw[desktop]), XCB_ATOM_CARDINAL);
-        const bool elsewhere = onDesktop && currentDesktop && *onDesktop != allDesktops &&
-                               *onDesktop != *currentDesktop;
+        // matchbox puts the windows it iconifies on a desktop past the last one.
+        const bool elsewhere = onDesktop && manager.currentDesktop && *onDesktop != allDesktops &&
+                               *onDesktop != *manager.currentDesktop &&
+                               (!manager.desktopCount || *onDesktop < *manager.desktopCount);
         facts.minimized = hidden || !elsewhere;
     } else if (states) {
         facts.minimized = hidden;
@@ -180,7 +182,8 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
     const auto allows = [&](xcb_atom_t action) {
         return !publishesActions || contains(*actions, action);
     };
-    facts.minimizable = allows(atoms.netWmActionMinimize);
+    facts.minimizeUnlisted = !publishesActions || !contains(*actions, atoms.netWmActionMinimize);
+    facts.minimizable = !facts.minimizeUnlisted || manager.unlistedMinimizes;
     facts.movable = allows(atoms.netWmActionMove);
     facts.resizable = allows(atoms.netWmActionResize) && !(hints && hints->fixedSize());
 

@@ -29,7 +29,9 @@ struct WindowFacts {
     std::optional<bool> fullScreen;  // _NET_WM_STATE_FULLSCREEN
     bool maximized = false;          // either _NET_WM_STATE_MAXIMIZED_*
     bool standard = true;            // no window type or _NET_WM_WINDOW_TYPE_NORMAL, not transient
-    bool minimizable = true;         // _NET_WM_ALLOWED_ACTIONS (all assumed when not published)
+    bool minimizable = true;         // _NET_WM_ALLOWED_ACTIONS, or what the window manager showed
+    // The allowed actions leave out minimising, or are not published.
+    bool minimizeUnlisted = false;
     bool resizable = true;  // the window manager allows it and the hints do not fix the size
     bool movable = true;
     std::optional<Rect> frame;  // outer frame, decorations included; no size threshold
@@ -45,6 +47,15 @@ struct WindowFacts {
     std::optional<WmClass> wmClass;
     std::optional<std::string> applicationId;  // _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE
     std::optional<Identifier> hiddenMark;      // _VORMELO_HIDDEN (full reads only)
+};
+
+// What reading a window takes from the window manager at large.
+struct WindowManagerFacts {
+    std::optional<std::uint32_t> currentDesktop;  // the root's _NET_CURRENT_DESKTOP
+    std::optional<std::uint32_t> desktopCount;    // the root's _NET_NUMBER_OF_DESKTOPS
+    // Windows whose allowed actions leave out minimising can be minimised all the same
+    // (X11WindowManagerExperience).
+    bool unlistedMinimizes = true;
 };
 
 // The requests for one window (18 of them, the 9 of sendStates or the 5 of
@@ -85,9 +96,8 @@ public:
     // actions, the map state): minimised, minimisable, and how to restore the window.
     static WindowRequests sendMinimizedState(const X11Connection& connection, xcb_window_t window);
     // Collects the replies (with the collector's deadlines) and decodes them.
-    // `currentDesktop`: the root's _NET_CURRENT_DESKTOP, when the window manager publishes it.
     WindowFacts collect(const X11Connection& connection, ReplyCollector& collector,
-                        std::optional<std::uint32_t> currentDesktop);
+                        const WindowManagerFacts& manager);
 
 private:
     xcb_window_t window_ = 0;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <set>
 
@@ -49,7 +50,8 @@ AXError X11AccessibilityClient::readFailure(const WindowFacts& facts) const {
 template <typename Condition>
 std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
                                                          const std::vector<xcb_window_t>& windows,
-                                                         Condition condition, ReadScope scope) {
+                                                         Condition condition, ReadScope scope,
+                                                         bool trial) {
     std::vector<AXError> result(windows.size(), AXError::cannotComplete);
     if (windows.empty()) {
         return result;
@@ -63,11 +65,12 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
     // meanwhile delays it), every now and then in case a window manager changes something
     // without a word, and once more when the time is up.
     std::set<std::size_t> heard;
-    const auto end = deadlineIn(settleDeadline_);
+    const auto end = deadlineIn(trial ? trialDeadline : settleDeadline_);
+    const auto limited = [&] { return trial ? waits_.clampToInterrupt(end) : waits_.clamp(end); };
     auto nextFullRead = Clock::now() + fullReadInterval;
     while (true) {
-        const auto changed = watch.waitForChanges(std::min(waits_.clamp(end), nextFullRead),
-                                                  waits_.wakeDescriptor());
+        const auto changed =
+            watch.waitForChanges(std::min(limited(), nextFullRead), waits_.wakeDescriptor());
         for (const auto i : waiting) {
             if (changed.contains(windows[i])) {
                 heard.insert(i);
@@ -75,7 +78,7 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
         }
         const auto now = Clock::now();
         // A lost connection brings no news: the read tells the windows their code at once.
-        const bool timeUp = now >= waits_.clamp(end) || !connection_->alive();
+        const bool timeUp = now >= limited() || !connection_->alive();
         if (heard.size() < waiting.size() && now < nextFullRead && !timeUp) {
             continue;
         }
@@ -129,6 +132,13 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
         } else {
             active.push_back(i);
         }
+    }
+    // A window manager that keeps every window where its own layout puts it is not asked again.
+    if (!experience_.mayAsk(X11WindowManagerExperience::Trial::placement)) {
+        for (const auto i : active) {
+            result[i] = AXError::attributeUnsupported;
+        }
+        active.clear();
     }
     if (active.empty()) {
         return result;
@@ -228,23 +238,69 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
                 changing.push_back(i);
             }
         }
-        settleGroup(watch, pick(windows, changing), [&](std::size_t k, const WindowFacts& f) {
-            const auto i = changing[k];
-            if (f.frame == expected[i]) {
-                return true;
-            }
+        const auto atGoal = [&](std::size_t i, const std::optional<Rect>& frame) {
             const auto goal = target(i);
-            const auto atGoal = [&](const std::optional<Rect>& frame) {
-                return frame && frame->x == goal.x && frame->y == goal.y;
-            };
-            if (atGoal(before[i]) || !before[i]) {
-                return f.frame != before[i];
+            return frame && frame->x == goal.x && frame->y == goal.y;
+        };
+        // A first move judges the window manager by the windows not at their place's top left
+        // yet: whether it puts any of them there. Any change is not enough: tiling window
+        // managers re-tile as windows come and go, and matchbox gives each the whole screen.
+        std::vector<std::size_t> judged;
+        if (experience_.outcome(X11WindowManagerExperience::Trial::placement) ==
+            X11WindowManagerExperience::Outcome::untried) {
+            for (std::size_t k = 0; k < changing.size(); ++k) {
+                if (!atGoal(changing[k], before[changing[k]])) {
+                    judged.push_back(k);
+                }
             }
-            const bool sizeStays =
-                before[i]->width == expected[i].width && before[i]->height == expected[i].height;
-            return atGoal(f.frame) && (sizeStays || f.frame->width != before[i]->width ||
-                                       f.frame->height != before[i]->height);
-        });
+        }
+        const bool trial = !judged.empty();
+        const auto started = Clock::now();
+        const auto settled = settleGroup(
+            watch, pick(windows, changing),
+            [&](std::size_t k, const WindowFacts& f) {
+                const auto i = changing[k];
+                if (f.frame == expected[i]) {
+                    return true;
+                }
+                if (trial && !atGoal(i, before[i])) {
+                    return atGoal(i, f.frame);
+                }
+                if (!before[i] || atGoal(i, before[i])) {
+                    return f.frame != before[i];
+                }
+                const bool sizeStays = before[i]->width == expected[i].width &&
+                                       before[i]->height == expected[i].height;
+                return atGoal(i, f.frame) && (sizeStays || f.frame->width != before[i]->width ||
+                                              f.frame->height != before[i]->height);
+            },
+            ReadScope::states, trial);
+        // A window manager that moved nothing in all that time either lays out windows itself
+        // or is stalled. One that lays them out still answers a plain configure request, with a
+        // synthetic ConfigureNotify at least (ICCCM 4.1.5); a stalled one answers nothing.
+        const auto answersConfigure = [&] {
+            const auto i = changing[judged.front()];
+            X11WindowWatch probe(*connection_, {windows[i]}, {{}, true});
+            const auto sent =
+                checkRequests(c, {postOuterFrame(windows[i], target(i), extents[i], false)},
+                              deadlineIn(operationDeadline));
+            return sent.front().received() &&
+                   !probe
+                        .waitForChanges(waits_.clamp(deadlineIn(probeDeadline)),
+                                        waits_.wakeDescriptor())
+                        .empty();
+        };
+        std::vector<AXError> judgedAnswers;
+        for (const auto k : judged) {
+            judgedAnswers.push_back(settled[k]);
+        }
+        if (trial && learnFromPlacementTrial(judgedAnswers, Clock::now() - started >= trialDeadline,
+                                             answersConfigure)) {
+            for (const auto i : active) {
+                result[i] = AXError::attributeUnsupported;
+            }
+            return result;
+        }
         readActive();
         std::erase_if(active, [&](std::size_t i) { return facts[i].extents == extents[i]; });
     }
@@ -405,11 +461,33 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
             return f.minimized == changes[indices[k]].minimized;
         };
     };
-    const auto settled =
-        settleGroup(*watch, pick(windows, waiting), reached(waiting), ReadScope::minimizedState);
+    // Windows that do not list minimising are asked all the same until this window manager has
+    // shown what it does with them. The trial waits longer: it decides for the session.
+    std::vector<std::size_t> tried;
+    if (experience_.outcome(X11WindowManagerExperience::Trial::unlistedMinimize) ==
+        X11WindowManagerExperience::Outcome::untried) {
+        for (const auto i : waiting) {
+            if (changes[i].minimized && facts[i].minimizeUnlisted) {
+                tried.push_back(i);
+            }
+        }
+    }
+    const auto started = Clock::now();
+    const auto settled = settleGroup(*watch, pick(windows, waiting), reached(waiting),
+                                     ReadScope::minimizedState, !tried.empty());
     watch.reset();
     for (std::size_t k = 0; k < waiting.size(); ++k) {
         answers[waiting[k]].error = settled[k];
+    }
+    if (!tried.empty()) {
+        learnFromMinimizeTrial(windows, tried, answers, Clock::now() - started >= trialDeadline);
+        std::vector<WindowElement> refused;
+        for (const auto i : tried) {
+            if (answers[i].error == AXError::attributeUnsupported) {
+                refused.push_back(changes[i].element);
+            }
+        }
+        clearHiddenMarks(refused);
     }
 
     // The map request can go unanswered while a window manager is still adopting the window;
@@ -444,6 +522,60 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
         answers[retried[k]].error = again[k];
     }
     return unmarkRestored();
+}
+
+bool X11AccessibilityClient::learnFromPlacementTrial(
+    const std::vector<AXError>& settled, bool waitedInFull,
+    const std::function<bool()>& answersConfigure) {
+    using Experience = X11WindowManagerExperience;
+    const auto is = [&](AXError code) { return [code](AXError answer) { return answer == code; }; };
+    if (std::any_of(settled.begin(), settled.end(), is(AXError::success))) {
+        experience_.learn(Experience::Trial::placement, Experience::Outcome::carriedOut);
+        return false;
+    }
+    // Not one window reached its place (nor even the place's top left) in all that time, with
+    // every window still there, and the window manager is awake: it lays them out itself.
+    if (waitedInFull && !waits_.interrupted() && connection_->alive() &&
+        std::all_of(settled.begin(), settled.end(), is(AXError::cannotComplete)) &&
+        answersConfigure() && !waits_.interrupted()) {
+        experience_.learn(Experience::Trial::placement, Experience::Outcome::refused);
+        return true;
+    }
+    return false;
+}
+
+void X11AccessibilityClient::learnFromMinimizeTrial(const std::vector<xcb_window_t>& windows,
+                                                    const std::vector<std::size_t>& tried,
+                                                    std::vector<MinimizedChangeResult>& answers,
+                                                    bool waitedInFull) {
+    const auto outcome = [&](std::size_t i) { return answers[i].error; };
+    if (std::any_of(tried.begin(), tried.end(),
+                    [&](std::size_t i) { return outcome(i) == AXError::success; })) {
+        experience_.learn(X11WindowManagerExperience::Trial::unlistedMinimize,
+                          X11WindowManagerExperience::Outcome::carriedOut);
+        return;
+    }
+    // Only a trial that ran its full time with every window still there is a refusal: one cut
+    // short (quitting) or with windows gone tells nothing.
+    const bool refused = waitedInFull && !waits_.interrupted() && connection_->alive() &&
+                         std::all_of(tried.begin(), tried.end(), [&](std::size_t i) {
+                             return outcome(i) == AXError::cannotComplete;
+                         });
+    if (!refused) {
+        return;
+    }
+    // A window the window manager made Iconic, however it reads otherwise, was acted on: this
+    // window manager does something with the request, so it is not a refusal.
+    const auto after = readWindows(pick(windows, tried), ReadScope::minimizedState);
+    if (std::any_of(after.begin(), after.end(),
+                    [](const WindowFacts& f) { return f.late || f.wmState == WmState::iconic; })) {
+        return;
+    }
+    experience_.learn(X11WindowManagerExperience::Trial::unlistedMinimize,
+                      X11WindowManagerExperience::Outcome::refused);
+    for (const auto i : tried) {
+        answers[i].error = AXError::attributeUnsupported;
+    }
 }
 
 xcb_void_cookie_t X11AccessibilityClient::postRestore(xcb_window_t window, bool mapped) {

@@ -52,6 +52,29 @@ TEST_F(ArrangementTest, ShortcutTilesTheProjectAndHidesTheOthers) {
     EXPECT_EQ(movedTo(shell), LayoutPlanner::frames(WindowLayout::focus, 1, workArea, 10, 0.6)[0]);
 }
 
+// A tiling window manager keeps every window where it puts it: said once, and not blamed on the
+// applications; hiding and showing go on.
+TEST_F(ArrangementTest, AWindowManagerThatPlacesWindowsItselfIsToldOnceAndStillHidesAndShows) {
+    const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    fake.refuse(FakeOperation::move, AXError::attributeUnsupported);
+    auto& m = startWithRules();
+    ASSERT_TRUE(shortcuts.press(2));
+    settle();
+    EXPECT_TRUE(fake.window(shell)->minimized);
+    ASSERT_TRUE(m.message());
+    EXPECT_EQ(*m.message(),
+              "The window manager lays out windows itself, so Vormelo leaves their places and "
+              "sizes to it and only shows and hides them.");
+
+    m.clearMessage();
+    ASSERT_TRUE(shortcuts.press(3));
+    settle();
+    EXPECT_FALSE(fake.window(shell)->minimized);
+    EXPECT_TRUE(fake.window(a)->minimized);
+    EXPECT_FALSE(m.message()) << "said once";
+}
+
 TEST_F(ArrangementTest, FocusKeepsOnlyTheFirstWindowPerDisplay) {
     const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
     const auto b = fake.addWindow({.pid = editorPID, .title = "b"});

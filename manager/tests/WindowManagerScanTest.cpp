@@ -46,6 +46,29 @@ TEST_F(ScanTest, WindowsTheWindowManagerCannotMinimiseAreLeftOutAndNamedOnce) {
     EXPECT_FALSE(m.message()) << "said once";
 }
 
+// i3 and spectrwm show only when asked that they will not minimise: the program is named once,
+// instead of a failure per window and switch, and the next scan leaves its windows out.
+TEST_F(ScanTest, AMinimiseRefusedAsUnsupportedNamesTheProgramAndLeavesItsWindowsOut) {
+    writeRules(/*terminalOnly=*/true);
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    const auto notes = fake.addWindow({.pid = editorPID, .title = "notes.txt"});
+    // What window access learns from the refusal: the windows cannot be minimised.
+    fake.refuse(FakeOperation::minimize, AXError::attributeUnsupported, shell);
+    fake.setScanHook([&] {
+        if (!writesOf(FakeOperation::minimize).empty())
+            fake.failAttribute(shell, FakeAttribute::minimizedSettable,
+                               AXError::attributeUnsupported);
+    });
+    auto& m = startManager();
+    settle();
+    ASSERT_TRUE(m.message());
+    EXPECT_EQ(*m.message(),
+              "The window manager cannot minimise windows of Terminal, so Vormelo cannot hide "
+              "them and leaves them out.");
+    EXPECT_EQ(managed(shell), nullptr);
+    EXPECT_NE(managed(notes), nullptr);
+}
+
 TEST_F(ScanTest, NewWindowsFollowRulesAndAutomaticAssignment) {
     const auto state = writeRules(/*terminalOnly=*/true);
     auto& m = startManager();

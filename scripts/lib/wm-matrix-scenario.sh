@@ -158,12 +158,72 @@ wm_matrix_switch() {
     return 1
 }
 
+# What Vormelo says when the window manager will not do what a cell measures. Such a cell is
+# n.a. only when the script finds the same on its own; otherwise the message is a false alarm and
+# the cell fails.
+wm_matrix_says_cannot_minimise="The window manager cannot minimise windows of"
+wm_matrix_says_lays_out="The window manager lays out windows itself"
+
+# True when window $1 is in state $2.
+wm_matrix_window_in_state() {
+    [[ "$(wm_matrix_state "$1")" == "$2" ]]
+}
+
+# True when the window manager leaves the first xterm Normal for 5 s after an ICCCM iconify
+# request; an xterm it does minimise is brought back.
+wm_matrix_really_cannot_minimise() {
+    local window="${wm_matrix_terminals[0]}"
+    wm_matrix_window_in_state "$window" Normal || return 1
+    xdotool windowminimize "$window" 2>/dev/null || true
+    if desktop_wait 5 wm_matrix_window_in_state "$window" Iconic; then
+        wmctrl -i -a "$window" 2>/dev/null || true
+        return 1
+    fi
+    return 0
+}
+
+# The absolute left edge of window $1's client area.
+wm_matrix_client_x() {
+    xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {print $NF}'
+}
+
+# True when the first xterm's client area starts within 40 px of x = $1.
+wm_matrix_client_near_x() {
+    local x
+    x="$(wm_matrix_client_x "${wm_matrix_terminals[0]}")"
+    [[ -n "$x" ]] && ((${x#-} - $1 <= 40 && $1 - ${x#-} <= 40))
+}
+
+# True when the window manager keeps the first xterm where it is for 3 s after a configure
+# request that moves it 200 px sideways.
+wm_matrix_really_lays_out() {
+    local window="${wm_matrix_terminals[0]}" x goal
+    x="$(wm_matrix_client_x "$window")"
+    [[ -n "$x" ]] || return 1
+    goal=$((x > 600 ? x - 200 : x + 200))
+    xdotool windowmove "$window" "$goal" 100 2>/dev/null || true
+    ! desktop_wait 3 wm_matrix_client_near_x "$goal"
+}
+
+# For a failed hide or show: n.a. when Vormelo said that the window manager cannot minimise and
+# it really cannot, else FAIL. $1: the aspect.
+wm_matrix_unhidden_result() {
+    if wm_matrix_log_has "$wm_matrix_says_cannot_minimise"; then
+        if wm_matrix_really_cannot_minimise; then
+            wm_matrix_result "$1" n.a. "the window manager cannot minimise (checked); Vormelo says so"
+            return
+        fi
+        wm_matrix_note+="; Vormelo says the window manager cannot minimise, yet it minimised an xterm"
+    fi
+    wm_matrix_result "$1" FAIL "$wm_matrix_note"
+}
+
 # Aspect "hide": Control+Alt+3 shows only the xlogo, Control+Alt+1 (Personal) hides all three.
 wm_matrix_check_hide() {
     if ! wm_matrix_switch ctrl+alt+3 Iconic Normal; then
-        wm_matrix_result hide FAIL "$wm_matrix_note"
+        wm_matrix_unhidden_result hide
     elif ! wm_matrix_switch ctrl+alt+1 Iconic Iconic; then
-        wm_matrix_result hide FAIL "$wm_matrix_note"
+        wm_matrix_unhidden_result hide
     else
         wm_matrix_result hide PASS
     fi
@@ -175,7 +235,7 @@ wm_matrix_check_show() {
         wm_matrix_result show PASS
         return 0
     fi
-    wm_matrix_result show FAIL "$wm_matrix_note"
+    wm_matrix_unhidden_result show
     return 1
 }
 
@@ -238,8 +298,28 @@ wm_matrix_inside_work_area() {
         frame_y + frame_height <= work_y + work_height))
 }
 
-# Aspect "tile": within 10 s the xterms stand side by side as planned.
+# Aspect "tile": within 10 s the xterms stand side by side as planned; n.a. where Vormelo says
+# that the window manager lays out windows itself, and it does.
 wm_matrix_check_tile() {
+    if wm_matrix_log_has "$wm_matrix_says_lays_out"; then
+        if wm_matrix_really_lays_out; then
+            wm_matrix_result tile n.a. "the window manager lays out windows itself (checked); Vormelo says so"
+            return
+        fi
+        wm_matrix_tiled || true
+        wm_matrix_result tile FAIL "Vormelo says the window manager lays out windows, yet it moved an xterm; $wm_matrix_note"
+        return
+    fi
+    # A window manager that allows neither moving nor resizing (matchbox shows one window at a
+    # time over the whole screen) keeps the windows where it puts them; Vormelo leaves such
+    # windows as they are, as it does fixed-size ones.
+    local actions
+    actions="$(xprop -id "${wm_matrix_terminals[0]}" _NET_WM_ALLOWED_ACTIONS 2>/dev/null || true)"
+    if [[ "$actions" == *"_NET_WM_ACTION_CLOSE"* && "$actions" != *"_NET_WM_ACTION_MOVE"* &&
+        "$actions" != *"_NET_WM_ACTION_RESIZE"* ]]; then
+        wm_matrix_result tile n.a. "the window manager allows the xterms neither moving nor resizing"
+        return
+    fi
     if desktop_wait 10 wm_matrix_tiled; then
         wm_matrix_tiled || true
         wm_matrix_result tile PASS "$wm_matrix_note"
@@ -318,6 +398,8 @@ wm_matrix_harmless_patterns() {
     cat <<'EOF'
 ^$
 is already used by another app\. Project buttons still work\.$
+^The window manager cannot minimise windows of .*, so Vormelo cannot hide them and leaves them out\.$
+^The window manager lays out windows itself, so Vormelo leaves their places and sizes to it and only shows and hides them\.$
 EOF
 }
 
