@@ -402,17 +402,31 @@ TEST_F(X11AccessibilityClientTest, WindowOnAnotherDesktopIsNotMinimized) {
 }
 
 TEST_F(X11AccessibilityClientTest, IconicWithoutTheHiddenFlagOnThisDesktopIsMinimized) {
-    const auto [testClient, window] = open({"--title", "iconified"});
-    ASSERT_NE(window, 0u);
-    scanUntilFound(window);
-    ASSERT_EQ(client().setMinimized(WindowElement{window}, true), AXError::success);
-    // As cwm leaves the windows it iconifies: Iconic, with no _NET_WM_STATE at all.
-    ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-remove", "_NET_WM_STATE"}));
-    EXPECT_EQ(client().minimizedState(WindowElement{window}), true);
-    EXPECT_TRUE(find(scanUntilFound(window), window)->minimized);
-    EXPECT_EQ(client().setMinimized(WindowElement{window}, false), AXError::success);
-    const auto state = desktop().property32(window, "WM_STATE");
-    EXPECT_TRUE(state && !state->empty() && (*state)[0] == 1);  // Normal
+    // As cwm and matchbox leave the windows they iconify: Iconic, with no _NET_WM_STATE at all;
+    // matchbox also puts them on a desktop past the last one.
+    struct Case {
+        const char* what;
+        const char* desktop;  // _NET_WM_DESKTOP set on the window, or none
+    };
+    const Case cases[] = {{"cwm", nullptr}, {"matchbox", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [testClient, window] = open({"--title", c.what});
+        ASSERT_NE(window, 0u);
+        scanUntilFound(window);
+        ASSERT_EQ(client().setMinimized(WindowElement{window}, true), AXError::success);
+        ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-remove", "_NET_WM_STATE"}));
+        if (c.desktop != nullptr) {
+            ASSERT_TRUE(desktop().run({"wmctrl", "-n", "1"}));
+            ASSERT_TRUE(desktop().run({"xprop", "-id", idText(window), "-f", "_NET_WM_DESKTOP",
+                                       "32c", "-set", "_NET_WM_DESKTOP", c.desktop}));
+        }
+        EXPECT_EQ(client().minimizedState(WindowElement{window}), true);
+        EXPECT_TRUE(find(scanUntilFound(window), window)->minimized);
+        EXPECT_EQ(client().setMinimized(WindowElement{window}, false), AXError::success);
+        const auto state = desktop().property32(window, "WM_STATE");
+        EXPECT_TRUE(state && !state->empty() && (*state)[0] == 1);  // Normal
+    }
 }
 
 // ICCCM WM_STATE decides whether a window is minimised; the EWMH hidden flag only where that is
