@@ -103,8 +103,17 @@ int main(int argc, char** argv) {
     });
     if (manager.message())
         ::syslog(LOG_NOTICE, "%s", manager.message()->c_str());
+    constexpr const char* noWindowManager =
+        "No EWMH window manager answers on this display; waiting for one";
     if (!manager.isTrusted())
-        ::syslog(LOG_WARNING, "No EWMH window manager answers on this display; waiting for one");
+        ::syslog(LOG_WARNING, "%s", noWindowManager);
+    // A window manager that dies or is replaced while Vormelo runs is worth a line as well.
+    QObject::connect(&manager, &WindowManager::isTrustedChanged, [&manager, noWindowManager] {
+        if (manager.isTrusted())
+            ::syslog(LOG_NOTICE, "A window manager answers on this display again");
+        else
+            ::syslog(LOG_WARNING, "%s", noWindowManager);
+    });
     // Applications with neither a desktop-entry nor a theme icon show their windows' icon.
     setWindowIconSource([&manager](const std::string& bundleID, int size) {
         return manager.applicationWindowIcon(bundleID, size);

@@ -1,6 +1,11 @@
 // The real vormelo program when its surroundings misbehave: the window manager is replaced, and
 // windows go away in the middle of a switch. It keeps running and never leaves a window hidden at
 // quit that it could restore.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
 #include "app/tests/RunningVormelo.h"
 
 VORMELO_DESKTOP_TEST_ENVIRONMENT();
@@ -68,6 +73,50 @@ TEST_F(FaultsTest, AReplacedWindowManagerIsFollowed) {
     press("ctrl+alt+3");
     EXPECT_TRUE(waitForState(viewer, normalState)) << readFile(logPath);
     EXPECT_TRUE(waitForState(editor, iconicState));
+    vormelo->terminate(std::chrono::seconds(10));
+    EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(1)), 0) << readFile(logPath);
+    EXPECT_EQ(wmState(editor), normalState);
+    EXPECT_EQ(wmState(viewer), normalState) << readFile(logPath);
+}
+
+// The window manager dies with a switch in flight: stopped first, so that the requests Vormelo
+// sends are certainly never carried out, then killed. Another one takes over; nothing is lost.
+TEST_F(FaultsTest, AWindowManagerDyingMidSwitchLosesNoWindow) {
+    const auto [editor, viewer] = startWithTheViewerHidden();
+    ASSERT_FALSE(HasFailure());
+    const auto dying = desktop().windowManagerPid();
+    ASSERT_GT(dying, 0);
+    ASSERT_EQ(::kill(dying, SIGSTOP), 0);
+    press("ctrl+alt+3");
+    // The mark goes out before the minimise request: the switch is under way.
+    const auto hex = [](xcb_window_t w) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", w);
+        return std::string(text);
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return desktop().run(
+            {"sh", "-c", "xprop -id " + hex(editor) + " _VORMELO_HIDDEN | grep -q ' = '"});
+    }));
+    ASSERT_EQ(::kill(dying, SIGKILL), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(logPath).find("No EWMH window manager answers") != std::string::npos;
+    })) << readFile(logPath);
+    EXPECT_TRUE(vormelo->running());
+
+    SpawnOptions successor;
+    successor.argv = {"openbox", "--sm-disable"};
+    successor.environment = {{"XDG_CONFIG_HOME", desktop().folder() + "/openbox-config"},
+                             {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
+    successor.logPath = desktop().folder() + "/openbox-successor.log";
+    auto openbox = ChildProcess::spawn(successor);
+    ASSERT_TRUE(openbox);
+    ASSERT_TRUE(desktop().waitForClient(editor) && desktop().waitForClient(viewer));
+    ASSERT_TRUE(desktop().windowManagerRoundTrip());
+
+    press("ctrl+alt+3");
+    EXPECT_TRUE(waitForState(viewer, normalState)) << readFile(logPath);
+    EXPECT_TRUE(waitForState(editor, iconicState)) << readFile(logPath);
     vormelo->terminate(std::chrono::seconds(10));
     EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(1)), 0) << readFile(logPath);
     EXPECT_EQ(wmState(editor), normalState);
