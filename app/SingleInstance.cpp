@@ -130,10 +130,38 @@ void SingleInstance::acceptCallers() {
             caller->deleteLater();
             continue;
         }
-        connect(caller, &QLocalSocket::readyRead, this, [this, caller] {
-            if (caller->readAll().contains("reopen"))
-                emit reopenRequested();
-        });
+        connect(caller, &QLocalSocket::readyRead, this, [this, caller] { readCaller(caller); });
+    }
+}
+
+void SingleInstance::setRequestHandler(RequestHandler handler, qsizetype longestLine,
+                                       QByteArray tooLong) {
+    handler_ = std::move(handler);
+    longestLine_ = longestLine;
+    tooLong_ = std::move(tooLong);
+}
+
+void SingleInstance::readCaller(QLocalSocket* caller) {
+    // A line waits in the socket's own buffer until its end has come; a caller that sends more
+    // than the longest line without one is answered and let go, and what it sent is dropped
+    // unread.
+    while (caller->state() == QLocalSocket::ConnectedState) {
+        const QByteArray head = caller->peek(longestLine_ + 1);
+        const auto end = head.indexOf('\n');
+        if (end < 0) {
+            if (head.size() > longestLine_) {
+                caller->readAll();
+                caller->write(tooLong_);
+                caller->disconnectFromServer();
+            }
+            return;
+        }
+        const QByteArray line = caller->read(end + 1).trimmed();
+        if (line == "reopen") {
+            emit reopenRequested();
+        } else if (handler_) {
+            caller->write(handler_(line));
+        }
     }
 }
 

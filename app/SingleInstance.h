@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <QByteArrayView>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -26,8 +28,9 @@ SingleInstanceSetup singleInstanceSetup();
 
 // Makes sure one Vormelo runs per user and display. The first instance listens on a local socket
 // in a folder only the same user can enter; a later start connects, asks the running one to show
-// itself, and ends. Both ends check that the other is the same user. A socket left behind by a
-// crash, or held by another user's listener, is replaced when it is ours to replace.
+// itself, and ends. The same socket carries the command line's requests. Both ends check that the
+// other is the same user. A socket left behind by a crash, or held by another user's listener, is
+// replaced when it is ours to replace.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -41,6 +44,11 @@ public:
     // anyway).
     Role claim();
     const QString& socketPath() const { return setup_.socketPath; }
+    // Answers a request line (without its newline) of the command line with the answer line to
+    // send back. Lines longer than `longestLine` are answered with `tooLong` and the caller is
+    // let go.
+    using RequestHandler = std::function<QByteArray(QByteArrayView line)>;
+    void setRequestHandler(RequestHandler handler, qsizetype longestLine, QByteArray tooLong);
 
 signals:
     // A later start asked this instance to show itself.
@@ -50,9 +58,14 @@ private:
     bool handOverToRunningInstance();
     bool clearSocketPath();
     void acceptCallers();
+    // Takes what `caller` sent: each complete line is "reopen" or a request.
+    void readCaller(QLocalSocket* caller);
 
     SingleInstanceSetup setup_;
     std::unique_ptr<QLocalServer> server_;
+    RequestHandler handler_;
+    qsizetype longestLine_ = 4096;
+    QByteArray tooLong_;
 };
 
 }  // namespace vormelo

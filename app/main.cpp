@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "access/DesktopSpaceTransition.h"
 #include "access/QtMainThreadScheduler.h"
@@ -18,6 +22,10 @@
 #include "app/SignalQuitter.h"
 #include "app/SingleInstance.h"
 #include "app/VormeloAppDelegate.h"
+#include "app/control/CommandLine.h"
+#include "app/control/ControlClient.h"
+#include "app/control/ControlCommands.h"
+#include "app/control/ControlProtocol.h"
 #include "app/update/BuildInformation.h"
 #include "app/update/UpdateController.h"
 #include "app/x11/CompositingManager.h"
@@ -52,6 +60,24 @@ bool processExists(std::int32_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A command for the running program, --help or --version: answered without starting it.
+    const auto choice = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (choice.kind) {
+        case CommandLineChoice::Kind::printText:
+            std::fputs(choice.text.c_str(), stdout);
+            return exitSuccess;
+        case CommandLineChoice::Kind::usageError:
+            std::fprintf(stderr, "%s\nTry 'vormelo --help'.\n", choice.text.c_str());
+            return exitUsage;
+        case CommandLineChoice::Kind::sendRequest: {
+            QCoreApplication core(argc, argv);
+            const auto setup = singleInstanceSetup();
+            return runControlClient(setup.socketPath, setup.user, choice, stdout, stderr);
+        }
+        case CommandLineChoice::Kind::startProgram:
+            break;
+    }
+
     // Window access is X11 only; Qt must not pick a Wayland session's native platform.
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
@@ -216,6 +242,25 @@ int main(int argc, char** argv) {
             },
         .instance = &instance,
     });
+
+    // The command line's requests go through the same operations as the board and the menus.
+    ControlTarget control{
+        .manager = manager,
+        .showBoard = [&delegate] { delegate.showBoard(); },
+        .showSettings = [&delegate] { delegate.showSettings(); },
+        // After the answer has gone out: quitting ends the event loop.
+        .quit = [&delegate] { QTimer::singleShot(0, &delegate, [&delegate] { delegate.quit(); }); },
+        .activeWindow = [&client] { return client.activeWindow(); },
+    };
+    instance.setRequestHandler(
+        [&control](QByteArrayView line) {
+            const auto request = parseControlRequest(line);
+            if (const auto* error = std::get_if<std::string>(&request))
+                return encodeControlAnswer({false, *error, {}});
+            return encodeControlAnswer(
+                runControlCommand(std::get<ControlRequest>(request), control));
+        },
+        longestControlRequest, encodeControlAnswer({false, "The request is too long.", {}}));
 
     // SIGTERM, SIGINT and SIGHUP take the same road as "Quit Vormelo".
     SignalQuitter quitter;

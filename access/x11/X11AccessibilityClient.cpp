@@ -98,6 +98,20 @@ WindowManagerFacts X11AccessibilityClient::windowManagerFacts(ReplyCollector& co
             experience_.mayAsk(X11WindowManagerExperience::Trial::unlistedMinimize)};
 }
 
+std::optional<WindowElement> X11AccessibilityClient::activeWindow() {
+    if (!connection_->alive()) {
+        return std::nullopt;
+    }
+    auto pending =
+        connection_->getProperty(connection_->root(), connection_->atoms().netActiveWindow, 1);
+    const auto window =
+        decodeCardinal(propertyBytes(pending.take(deadlineIn(operationDeadline))), XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_NONE) {
+        return std::nullopt;
+    }
+    return WindowElement{*window};
+}
+
 void X11AccessibilityClient::limitWaits(std::optional<std::chrono::milliseconds> budget) {
     waits_.limitTo(budget ? std::optional(deadlineIn(*budget)) : std::nullopt);
 }

@@ -74,6 +74,8 @@ public:
     void cancelMinimizes(const std::vector<WindowElement>& elements) override;
 
     const X11Connection& connection() const { return *connection_; }
+    // The window the window manager has active (EWMH _NET_ACTIVE_WINDOW); nothing when none.
+    std::optional<WindowElement> activeWindow();
     // How long a write (or a group of writes) waits for the window manager; settleDeadline
     // unless changed (tests that hold the window manager still lengthen it). Set it before the
     // client is shared between threads.

@@ -1,0 +1,185 @@
+// The command line against the real vormelo program on the private desktop: every command goes
+// through the running program's own operations, and whatever comes over its socket is checked.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstring>
+
+#include "app/SingleInstance.h"
+#include "app/tests/RunningVormelo.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT();
+
+namespace vormelo::desktop {
+namespace {
+
+// A command's exit code and what it printed, standard error included.
+CommandResult vormeloCommand(const std::string& arguments) {
+    auto result =
+        runCommand({"sh", "-c", std::string(VORMELO_BINARY_PATH) + " " + arguments + " 2>&1"},
+                   std::chrono::seconds(30));
+    return result.value_or(CommandResult{});
+}
+
+// Sends `request` as it stands over the running program's socket and gives the first answer
+// line (empty when none came).
+std::string rawRequest(const std::string& request) {
+    const auto path = singleInstanceSetup().socketPath.toStdString();
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    std::string answer;
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        std::size_t sent = 0;
+        while (sent < request.size()) {
+            const auto n =
+                ::send(socket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;  // the program let go of a caller that sent too much
+            sent += static_cast<std::size_t>(n);
+        }
+        timeval timeout{30, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char buffer[4096];
+        while (answer.find('\n') == std::string::npos) {
+            const auto n = ::recv(socket, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(socket);
+    return answer.substr(0, answer.find('\n'));
+}
+
+QJsonObject jsonOf(const std::string& text) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+using CommandLineDesktopTest = RunningVormeloTest;
+
+TEST_F(CommandLineDesktopTest, WithNoRunningVormeloACommandSaysSoAndFails) {
+    const auto result = vormeloCommand("switch 2");
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_NE(result.output.find("Vormelo is not running on this display."), std::string::npos)
+        << result.output;
+}
+
+TEST_F(CommandLineDesktopTest, SwitchListPauseResumeAndQuitGoThroughTheRunningProgram) {
+    const auto [editor, viewer] = startWithTheViewerHidden();
+    ASSERT_FALSE(HasFailure());
+
+    const auto switched = vormeloCommand("switch design");  // any case
+    EXPECT_EQ(switched.exitCode, 0) << switched.output;
+    EXPECT_TRUE(waitForState(viewer, normalState)) << readFile(logPath);
+    EXPECT_TRUE(waitForState(editor, iconicState));
+
+    const auto list = vormeloCommand("list --json");
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    const auto projects = jsonOf(list.output).value("projects").toArray();
+    ASSERT_EQ(projects.size(), 3) << list.output;
+    const auto design = projects[2].toObject();
+    EXPECT_EQ(design.value("name").toString(), "Design");
+    EXPECT_TRUE(design.value("active").toBool());
+    EXPECT_FALSE(projects[1].toObject().value("active").toBool());
+    ASSERT_EQ(design.value("windows").toArray().size(), 1);
+    EXPECT_EQ(design.value("windows").toArray()[0].toObject().value("title").toString(), "picture");
+
+    EXPECT_EQ(vormeloCommand("pause").exitCode, 0);
+    EXPECT_TRUE(jsonOf(vormeloCommand("status --json").output).value("paused").toBool());
+    EXPECT_EQ(vormeloCommand("resume").exitCode, 0);
+    EXPECT_FALSE(jsonOf(vormeloCommand("status --json").output).value("paused").toBool());
+
+    EXPECT_EQ(vormeloCommand("switch 2").exitCode, 0);  // by number
+    EXPECT_TRUE(waitForState(editor, normalState));
+    EXPECT_TRUE(waitForState(viewer, iconicState));
+
+    const auto quit = vormeloCommand("quit");
+    EXPECT_EQ(quit.exitCode, 0) << quit.output;
+    EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(20)), 0) << readFile(logPath);
+    EXPECT_EQ(wmState(editor), normalState);
+    EXPECT_EQ(wmState(viewer), normalState);
+}
+
+// Everything that comes over the socket is checked; nothing bad changes anything.
+TEST_F(CommandLineDesktopTest, BadRequestsAreAnsweredWithAClearErrorAndChangeNothing) {
+    const auto [editor, viewer] = startWithTheViewerHidden();
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not JSON", "switch 2\n", "The request is not a JSON object."},
+        {"another protocol version",
+         R"({"vormelo": 2, "command": "quit"})"
+         "\n",
+         "this Vormelo speaks version 1"},
+        {"no version",
+         R"({"command": "quit"})"
+         "\n",
+         "no protocol version"},
+        {"an unknown command",
+         R"({"vormelo": 1, "command": "format"})"
+         "\n",
+         "There is no command"},
+        {"an unknown project",
+         R"({"vormelo": 1, "command": "switch", "arguments": ["Dev"]})"
+         "\n",
+         "There is no project \"Dev\""},
+        {"a number out of range",
+         R"({"vormelo": 1, "command": "switch", "arguments": ["13"]})"
+         "\n",
+         "There is no project"},
+        {"control characters",
+         "{\"vormelo\": 1, \"command\": \"switch\", \"arguments\": [\"De\\u001bsign\"]}\n",
+         "control characters"},
+        {"too many arguments",
+         R"({"vormelo": 1, "command": "quit", "arguments": ["now"]})"
+         "\n",
+         "takes 0 arguments"},
+        {"a line of 10 MB", std::string(10 * 1024 * 1024, 'x') + "\n", "too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answer = jsonOf(rawRequest(c.request));
+        EXPECT_EQ(answer.value("ok"), QJsonValue(false));
+        EXPECT_TRUE(answer.value("error").toString().contains(QString::fromUtf8(c.error)))
+            << answer.value("error").toString().toStdString();
+    }
+    EXPECT_TRUE(vormelo->running()) << readFile(logPath);
+    EXPECT_EQ(wmState(editor), normalState);
+    EXPECT_EQ(wmState(viewer), iconicState);
+    EXPECT_EQ(jsonOf(vormeloCommand("status --json").output).value("activeProject").toString(),
+              "Development");
+    // The command line checks its own arguments before sending anything.
+    EXPECT_EQ(vormeloCommand("switch").exitCode, 2);
+    EXPECT_EQ(vormeloCommand("frobnicate").exitCode, 2);
+    EXPECT_EQ(vormeloCommand("switch Nowhere").exitCode, 1);
+}
+
+// Another user of the machine reaches no Vormelo of this user: its socket lies in a folder only
+// this user enters, and the program answers only its own user.
+TEST_F(CommandLineDesktopTest, AnotherUserGetsNoAnswer) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "only root can run a command as another user";
+    startWithTheViewerHidden();
+    ASSERT_FALSE(HasFailure());
+    const auto result = vormeloCommand("status --json");  // sanity: this user is answered
+    ASSERT_EQ(result.exitCode, 0);
+    const auto other = runCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                   VORMELO_BINARY_PATH, "quit"},
+                                  std::chrono::seconds(30));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->exitCode, 3);
+    EXPECT_TRUE(vormelo->running());
+}
+
+}  // namespace
+}  // namespace vormelo::desktop
