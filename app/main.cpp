@@ -187,7 +187,12 @@ int main(int argc, char** argv) {
             return new ProjectBoard(manager, parent);
         },
         .makeSettingsContent = [&](QWidget* parent) -> QWidget* {
-            return new SettingsView(manager, gestures, updates, parent);
+            auto* view = new SettingsView(manager, gestures, updates, parent);
+            if (const auto configHome = LoginAutostart::configHomeFromEnvironment()) {
+                view->loginAutostart.emplace(*configHome,
+                                             QCoreApplication::applicationFilePath().toStdString());
+            }
+            return view;
         },
         .log = [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); },
         .panelEnvironment = nullptr,

@@ -307,8 +307,13 @@ private:
         const auto actual = client_.frames(elementsOf(placed));
         for (std::size_t i = 0; i < placed.size(); ++i) {
             const auto& planned = placed[i].frame;
-            if (actual[i] && (actual[i]->width > planned.width + sizeTolerance ||
-                              actual[i]->height > planned.height + sizeTolerance)) {
+            // Only a window at its place and larger than planned kept a minimum size of its
+            // own; one elsewhere was placed by the window manager (a tiling one), not the
+            // application.
+            const bool atPlace = actual[i] && std::abs(actual[i]->x - planned.x) <= sizeTolerance &&
+                                 std::abs(actual[i]->y - planned.y) <= sizeTolerance;
+            if (atPlace && (actual[i]->width > planned.width + sizeTolerance ||
+                            actual[i]->height > planned.height + sizeTolerance)) {
                 note(placed[i].window->appName +
                      " enforces a larger minimum window size. Try fewer windows or a different "
                      "layout.");

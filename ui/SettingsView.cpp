@@ -188,7 +188,7 @@ void SettingsView::rebuildNow() {
     sections->setSpacing(18);
     for (QWidget* section :
          {permissionSection(), arrangementSection(), gestureSection(), layoutSection(),
-          rulesSection(), accessSection(), updatesSection(), policiesSection()}) {
+          rulesSection(), accessSection(), startupSection(), updatesSection(), policiesSection()}) {
         if (section)
             sections->addWidget(section);
     }
@@ -486,6 +486,23 @@ QWidget* SettingsView::accessSection() {
     rows->addWidget(form::caption(
         QStringLiteral("Control + Alt + 1, 2 or 3 switches projects. Quit Vormelo to restore "
                        "windows it has hidden.")));
+    return widget;
+}
+
+QWidget* SettingsView::startupSection() {
+    if (!loginAutostart)
+        return nullptr;
+    auto [widget, rows] = form::section(QStringLiteral("Startup"), QStringLiteral("startup"));
+    auto* box = form::toggle(QStringLiteral("Start Vormelo when you log in"),
+                             loginAutostart->enabled(), QStringLiteral("startAtLogin"));
+    connect(box, &QCheckBox::toggled, this, [this](bool on) {
+        const auto error = loginAutostart->setEnabled(on);
+        autostartError_ = error ? QString::fromStdString(*error) : QString();
+        rebuild();
+    });
+    rows->addWidget(box);
+    if (!autostartError_.isEmpty())
+        rows->addWidget(form::caption(autostartError_, QStringLiteral("startAtLoginError")));
     return widget;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/update/UpdateController.h"
+#include "core/LoginAutostart.h"
 #include "gestures/TrackpadGestureController.h"
 #include "manager/WindowManager.h"
 #include "ui/SettingsValues.h"
@@ -41,6 +42,8 @@ public:
     // The product web site's pages (build::productPage unless replaced); absent when the build
     // names no web site, and the links are then shown disabled.
     std::function<std::optional<QUrl>(QStringView path)> productPage;
+    // "Start Vormelo when you log in"; no such setting (and no section) unless the shell sets it.
+    std::optional<LoginAutostart> loginAutostart;
 
     // The applications "Add app rule" offers, sorted by name.
     std::vector<RunningApp> runningApps() const;
@@ -72,11 +75,14 @@ private:
     QWidget* layoutSection();
     QWidget* rulesSection();
     QWidget* accessSection();
+    QWidget* startupSection();
     QWidget* updatesSection();
     QWidget* policiesSection();
     QWidget* ruleRow(const std::string& bundleID);
     QMenu* addRuleMenu();
 
+    // Why the autostart entry could not be written or removed, until the next try.
+    QString autostartError_;
     // updateSettings with a copy of the current settings changed by `edit`.
     void changeSettings(const std::function<void(AppSettings&)>& edit);
     // A toggle over one boolean setting.

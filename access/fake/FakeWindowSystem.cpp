@@ -595,6 +595,8 @@ AXError FakeWindowSystem::move(WindowElement element, const Rect& rect) {
             w->frame.width = std::max(rect.width, w->minimumSize.width);
             w->frame.height = std::max(rect.height, w->minimumSize.height);
         }
+        if (w->tiledFrame)
+            w->frame = *w->tiledFrame;
     }
     return result;
 }

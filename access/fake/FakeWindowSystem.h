@@ -92,6 +92,8 @@ struct FakeWindow {
     // manager that is busy or stopped: until then the group write answers "no answer in time".
     bool slowMinimize = false;
     bool minimizePending = false;
+    // Where a tiling window manager keeps the window, whatever a move asks.
+    std::optional<Rect> tiledFrame{};
 };
 
 struct FakeDisplay {

@@ -126,12 +126,15 @@ private:
     void learnFromMinimizeTrial(const std::vector<xcb_window_t>& windows,
                                 const std::vector<std::size_t>& tried,
                                 std::vector<MinimizedChangeResult>& answers, bool waitedInFull);
+    // What a window manager that carried out none of a first group of moves did with one more,
+    // plain configure request: moved the window, answered without moving it (it lays out
+    // windows itself), or nothing (stalled).
+    enum class PlacementProbe { carriedOut, ignored, unanswered };
     // Learns from the first move, given the settle answers of the windows it judges by:
-    // carried out when any reached its place; refused when the wait ran in full (`waitedInFull`),
-    // none did, and the window manager is awake (`answersConfigure`, asked only then). True when
-    // refused.
+    // carried out when any reached its place; otherwise, when the wait ran in full
+    // (`waitedInFull`), `probe` decides. True when the window manager refuses to place windows.
     bool learnFromPlacementTrial(const std::vector<AXError>& settled, bool waitedInFull,
-                                 const std::function<bool()>& answersConfigure);
+                                 const std::function<PlacementProbe()>& probe);
     // Asks the window manager to bring a minimised window back; `mapped`: the window is still
     // mapped (its map state read before). The cookie tells whether the server took it.
     xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);

@@ -275,27 +275,41 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
                                               f.frame->height != before[i]->height);
             },
             ReadScope::states, trial);
-        // A window manager that moved nothing in all that time either lays out windows itself
-        // or is stalled. One that lays them out still answers a plain configure request, with a
-        // synthetic ConfigureNotify at least (ICCCM 4.1.5); a stalled one answers nothing.
-        const auto answersConfigure = [&] {
+        // A window manager that moved nothing in all that time lays out windows itself, is
+        // stalled, or did not take the first request (a window it was still showing). Asked
+        // again with a plain configure request: one that lays windows out still answers it,
+        // with a synthetic ConfigureNotify at least (ICCCM 4.1.5), without the move; a stalled
+        // one answers nothing.
+        const auto probe = [&] {
             const auto i = changing[judged.front()];
-            X11WindowWatch probe(*connection_, {windows[i]}, {{}, true});
+            X11WindowWatch answers(*connection_, {windows[i]}, {{}, true});
             const auto sent =
                 checkRequests(c, {postOuterFrame(windows[i], target(i), extents[i], false)},
                               deadlineIn(operationDeadline));
-            return sent.front().received() &&
-                   !probe
-                        .waitForChanges(waits_.clamp(deadlineIn(probeDeadline)),
-                                        waits_.wakeDescriptor())
-                        .empty();
+            if (!sent.front().received()) {
+                return PlacementProbe::unanswered;
+            }
+            const auto end = deadlineIn(probeDeadline);
+            bool answered = false;
+            while (Clock::now() < waits_.clampToInterrupt(end)) {
+                if (answers.waitForChanges(waits_.clampToInterrupt(end), waits_.wakeDescriptor())
+                        .empty()) {
+                    continue;
+                }
+                answered = true;
+                const auto read = readWindows({windows[i]});
+                if (!read.front().invalid && !read.front().late && atGoal(i, read.front().frame)) {
+                    return PlacementProbe::carriedOut;
+                }
+            }
+            return answered ? PlacementProbe::ignored : PlacementProbe::unanswered;
         };
         std::vector<AXError> judgedAnswers;
         for (const auto k : judged) {
             judgedAnswers.push_back(settled[k]);
         }
         if (trial && learnFromPlacementTrial(judgedAnswers, Clock::now() - started >= trialDeadline,
-                                             answersConfigure)) {
+                                             probe)) {
             for (const auto i : active) {
                 result[i] = AXError::attributeUnsupported;
             }
@@ -524,9 +538,9 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     return unmarkRestored();
 }
 
-bool X11AccessibilityClient::learnFromPlacementTrial(
-    const std::vector<AXError>& settled, bool waitedInFull,
-    const std::function<bool()>& answersConfigure) {
+bool X11AccessibilityClient::learnFromPlacementTrial(const std::vector<AXError>& settled,
+                                                     bool waitedInFull,
+                                                     const std::function<PlacementProbe()>& probe) {
     using Experience = X11WindowManagerExperience;
     const auto is = [&](AXError code) { return [code](AXError answer) { return answer == code; }; };
     if (std::any_of(settled.begin(), settled.end(), is(AXError::success))) {
@@ -534,12 +548,23 @@ bool X11AccessibilityClient::learnFromPlacementTrial(
         return false;
     }
     // Not one window reached its place (nor even the place's top left) in all that time, with
-    // every window still there, and the window manager is awake: it lays them out itself.
-    if (waitedInFull && !waits_.interrupted() && connection_->alive() &&
-        std::all_of(settled.begin(), settled.end(), is(AXError::cannotComplete)) &&
-        answersConfigure() && !waits_.interrupted()) {
-        experience_.learn(Experience::Trial::placement, Experience::Outcome::refused);
-        return true;
+    // every window still there: the probe tells why.
+    if (!waitedInFull || waits_.interrupted() || !connection_->alive() ||
+        !std::all_of(settled.begin(), settled.end(), is(AXError::cannotComplete))) {
+        return false;
+    }
+    switch (probe()) {
+        case PlacementProbe::carriedOut:
+            experience_.learn(Experience::Trial::placement, Experience::Outcome::carriedOut);
+            return false;
+        case PlacementProbe::ignored:
+            if (waits_.interrupted()) {
+                return false;
+            }
+            experience_.learn(Experience::Trial::placement, Experience::Outcome::refused);
+            return true;
+        case PlacementProbe::unanswered:
+            return false;
     }
     return false;
 }

@@ -189,6 +189,18 @@ TEST_F(ArrangementTest, MinimumSizesWithinOnePointFitAndLargerOnesAreRefused) {
     }
 }
 
+// A window manager that keeps its own tiles (when its first refusal was not conclusive) put the
+// window elsewhere and larger: not the application's minimum size.
+TEST_F(ArrangementTest, AWindowPlacedElsewhereIsNotBlamedOnTheApplication) {
+    const auto tiled = fake.addWindow({.pid = editorPID, .title = "tiled"});
+    fake.updateWindow(tiled, [](FakeWindow& w) { w.tiledFrame = Rect{0, 540, 1920, 540}; });
+    auto& m = startWithRules();
+    m.clearMessage();
+    m.setMainRatio(0.5);
+    settle();
+    EXPECT_FALSE(m.message()) << *m.message();
+}
+
 TEST_F(ArrangementTest, AWindowLargerThanPlannedIsReportedBeyondThreePoints) {
     for (const auto& [excess, reported] : {std::pair{3.0, false}, std::pair{4.0, true}}) {
         SCOPED_TRACE(excess);

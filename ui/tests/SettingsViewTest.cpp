@@ -306,6 +306,49 @@ TEST_F(SettingsViewTest, EachToggleChangesOneSettingThroughTheManager) {
     }
 }
 
+TEST_F(SettingsViewTest, StartAtLoginWritesAndRemovesTheAutostartEntryAndReadsItBack) {
+    startManager();
+    const auto configHome = folder / "home" / "config";
+    const auto entry = configHome / "autostart" / "vormelo.desktop";
+    open().loginAutostart.emplace(configHome, "/usr/bin/vormelo");
+    view->rebuild();
+    settle();
+    auto* box = find<QCheckBox>("startAtLogin");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Start Vormelo when you log in");
+    EXPECT_FALSE(box->isChecked()) << "off by default";
+    box->click();
+    settle();
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(find<QCheckBox>("startAtLogin")->isChecked());
+
+    // Another view, as after a restart, reads the file.
+    view.reset();
+    open().loginAutostart.emplace(configHome, "/usr/bin/vormelo");
+    view->rebuild();
+    settle();
+    ASSERT_TRUE(find<QCheckBox>("startAtLogin")->isChecked());
+    find<QCheckBox>("startAtLogin")->click();
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_FALSE(find<QCheckBox>("startAtLogin")->isChecked());
+}
+
+TEST_F(SettingsViewTest, AnAutostartEntryThatCannotBeWrittenIsSaid) {
+    startManager();
+    const auto configHome = folder / "home" / "blocked";
+    std::filesystem::create_directories(configHome);
+    std::ofstream(configHome / "autostart") << "a file where the folder goes";
+    open().loginAutostart.emplace(configHome, "/usr/bin/vormelo");
+    view->rebuild();
+    settle();
+    find<QCheckBox>("startAtLogin")->click();
+    settle();
+    EXPECT_FALSE(find<QCheckBox>("startAtLogin")->isChecked());
+    EXPECT_TRUE(label("startAtLoginError").contains("autostart"))
+        << label("startAtLoginError").toStdString();
+}
+
 TEST_F(SettingsViewTest, ActiveProjectSectionEditsItsLayoutAndWidth) {
     startManager();
     open();
