@@ -19,6 +19,10 @@ namespace {
 // reads; this is for a window manager that changes something without a word).
 constexpr auto fullReadInterval = std::chrono::milliseconds(100);
 
+// How far from its place a window may end and still count as placed, in a first move that
+// decides whether the window manager places windows at all.
+constexpr double trialTolerance = 8;
+
 bool absurd(const Rect& rect) {
     constexpr double largest = 32767;
     return !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
@@ -242,6 +246,13 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
             const auto goal = target(i);
             return frame && frame->x == goal.x && frame->y == goal.y;
         };
+        // Near enough for a trial: decorations measured from the window tree may be off by a
+        // border's width.
+        const auto nearGoal = [&](std::size_t i, const std::optional<Rect>& frame) {
+            const auto goal = target(i);
+            return frame && std::abs(frame->x - goal.x) <= trialTolerance &&
+                   std::abs(frame->y - goal.y) <= trialTolerance;
+        };
         // A first move judges the window manager by the windows not at their place's top left
         // yet: whether it puts any of them there. Any change is not enough: tiling window
         // managers re-tile as windows come and go, and matchbox gives each the whole screen.
@@ -249,7 +260,7 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
         if (experience_.outcome(X11WindowManagerExperience::Trial::placement) ==
             X11WindowManagerExperience::Outcome::untried) {
             for (std::size_t k = 0; k < changing.size(); ++k) {
-                if (!atGoal(changing[k], before[changing[k]])) {
+                if (!nearGoal(changing[k], before[changing[k]])) {
                     judged.push_back(k);
                 }
             }
@@ -263,8 +274,8 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
                 if (f.frame == expected[i]) {
                     return true;
                 }
-                if (trial && !atGoal(i, before[i])) {
-                    return atGoal(i, f.frame);
+                if (trial && !nearGoal(i, before[i])) {
+                    return nearGoal(i, f.frame);
                 }
                 if (!before[i] || atGoal(i, before[i])) {
                     return f.frame != before[i];
@@ -298,7 +309,8 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
                 }
                 answered = true;
                 const auto read = readWindows({windows[i]});
-                if (!read.front().invalid && !read.front().late && atGoal(i, read.front().frame)) {
+                if (!read.front().invalid && !read.front().late &&
+                    nearGoal(i, read.front().frame)) {
                     return PlacementProbe::carriedOut;
                 }
             }
