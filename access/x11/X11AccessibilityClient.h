@@ -130,11 +130,11 @@ private:
     // plain configure request: moved the window, answered without moving it (it lays out
     // windows itself), or nothing (stalled).
     enum class PlacementProbe { carriedOut, ignored, unanswered };
-    // Learns from the first move, given the settle answers of the windows it judges by:
-    // carried out when any reached its place; otherwise, when the wait ran in full
-    // (`waitedInFull`), `probe` decides. True when the window manager refuses to place windows.
-    bool learnFromPlacementTrial(const std::vector<AXError>& settled, bool waitedInFull,
-                                 const std::function<PlacementProbe()>& probe);
+    // Learns from a group of moves: carried out when any window judged by came near its place
+    // (`anyPlaced`); otherwise, when every such window was waited for in full and is still there
+    // (`waitedInFull`), `probe` decides. True when the window manager places windows itself.
+    bool learnFromPlacement(bool anyPlaced, bool waitedInFull,
+                            const std::function<PlacementProbe()>& probe);
     // Asks the window manager to bring a minimised window back; `mapped`: the window is still
     // mapped (its map state read before). The cookie tells whether the server took it.
     xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);

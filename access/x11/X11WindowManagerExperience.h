@@ -16,7 +16,8 @@ namespace vormelo::x11 {
 //   spectrwm, i3 and bspwm ignore the request, and KWin refuses it for windows that take no
 //   keyboard input.
 // - placement: moving and sizing windows. Tiling window managers (i3, bspwm, herbstluftwm) keep
-//   every window where their own layout puts it.
+//   every window where their own layout puts it. As a tiler's first tile can sit where a move
+//   was asked to put a window, a later group of moves that places nothing can still show it.
 class X11WindowManagerExperience {
 public:
     enum class Trial { unlistedMinimize, placement };

@@ -253,19 +253,22 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
             return frame && std::abs(frame->x - goal.x) <= trialTolerance &&
                    std::abs(frame->y - goal.y) <= trialTolerance;
         };
-        // A first move judges the window manager by the windows not at their place's top left
-        // yet: whether it puts any of them there. Any change is not enough: tiling window
-        // managers re-tile as windows come and go, and matchbox gives each the whole screen.
+        // Moves judge the window manager by the windows not near their place yet: whether it
+        // puts any of them there. Any change is not enough: tiling window managers re-tile as
+        // windows come and go, and matchbox gives each the whole screen. The first move waits
+        // longer; later ones are judged too, as a tiler's own layout can put a window near its
+        // place by chance (its first tile sits at the top left).
+        const auto placement = experience_.outcome(X11WindowManagerExperience::Trial::placement);
         std::vector<std::size_t> judged;
-        if (experience_.outcome(X11WindowManagerExperience::Trial::placement) ==
-            X11WindowManagerExperience::Outcome::untried) {
+        if (placement != X11WindowManagerExperience::Outcome::refused) {
             for (std::size_t k = 0; k < changing.size(); ++k) {
                 if (!nearGoal(changing[k], before[changing[k]])) {
                     judged.push_back(k);
                 }
             }
         }
-        const bool trial = !judged.empty();
+        const bool trial =
+            placement == X11WindowManagerExperience::Outcome::untried && !judged.empty();
         const auto started = Clock::now();
         const auto settled = settleGroup(
             watch, pick(windows, changing),
@@ -316,18 +319,22 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
             }
             return answered ? PlacementProbe::ignored : PlacementProbe::unanswered;
         };
-        std::vector<AXError> judgedAnswers;
-        for (const auto k : judged) {
-            judgedAnswers.push_back(settled[k]);
-        }
-        if (trial && learnFromPlacementTrial(judgedAnswers, Clock::now() - started >= trialDeadline,
-                                             probe)) {
+        const bool waitedInFull =
+            Clock::now() - started >= (trial ? trialDeadline : settleDeadline_);
+        readActive();
+        const bool anyPlaced = std::any_of(judged.begin(), judged.end(), [&](std::size_t k) {
+            return nearGoal(changing[k], facts[changing[k]].frame);
+        });
+        const bool judgedStillThere = std::all_of(judged.begin(), judged.end(), [&](std::size_t k) {
+            return settled[k] == AXError::cannotComplete;
+        });
+        if (!judged.empty() &&
+            learnFromPlacement(anyPlaced, waitedInFull && judgedStillThere, probe)) {
             for (const auto i : active) {
                 result[i] = AXError::attributeUnsupported;
             }
             return result;
         }
-        readActive();
         std::erase_if(active, [&](std::size_t i) { return facts[i].extents == extents[i]; });
     }
     return result;
@@ -550,19 +557,16 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     return unmarkRestored();
 }
 
-bool X11AccessibilityClient::learnFromPlacementTrial(const std::vector<AXError>& settled,
-                                                     bool waitedInFull,
-                                                     const std::function<PlacementProbe()>& probe) {
+bool X11AccessibilityClient::learnFromPlacement(bool anyPlaced, bool waitedInFull,
+                                                const std::function<PlacementProbe()>& probe) {
     using Experience = X11WindowManagerExperience;
-    const auto is = [&](AXError code) { return [code](AXError answer) { return answer == code; }; };
-    if (std::any_of(settled.begin(), settled.end(), is(AXError::success))) {
+    if (anyPlaced) {
         experience_.learn(Experience::Trial::placement, Experience::Outcome::carriedOut);
         return false;
     }
-    // Not one window reached its place (nor even the place's top left) in all that time, with
-    // every window still there: the probe tells why.
-    if (!waitedInFull || waits_.interrupted() || !connection_->alive() ||
-        !std::all_of(settled.begin(), settled.end(), is(AXError::cannotComplete))) {
+    // Not one window came near its place in all that time, with every window still there: the
+    // probe tells why.
+    if (!waitedInFull || waits_.interrupted() || !connection_->alive()) {
         return false;
     }
     switch (probe()) {
