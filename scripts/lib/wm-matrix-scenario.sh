@@ -298,9 +298,16 @@ wm_matrix_inside_work_area() {
         frame_y + frame_height <= work_y + work_height))
 }
 
+# True when the xterms stand as planned, or Vormelo has said that the window manager lays out
+# windows itself (it finds out during the switch's moves).
+wm_matrix_tiled_or_told() {
+    wm_matrix_log_has "$wm_matrix_says_lays_out" || wm_matrix_tiled
+}
+
 # Aspect "tile": within 10 s the xterms stand side by side as planned; n.a. where Vormelo says
 # that the window manager lays out windows itself, and it does.
 wm_matrix_check_tile() {
+    desktop_wait 10 wm_matrix_tiled_or_told || true
     if wm_matrix_log_has "$wm_matrix_says_lays_out"; then
         if wm_matrix_really_lays_out; then
             wm_matrix_result tile n.a. "the window manager lays out windows itself (checked); Vormelo says so"
