@@ -12,7 +12,7 @@ constexpr const char* entryName = "vormelo.desktop";
 // An autostart entry is a few hundred bytes; anything larger is not one of ours to read.
 constexpr std::size_t largestEntry = 64 * 1024;
 
-// Desktop entry specification, "The Exec key": an argument with reserved characters is put in
+// The freedesktop desktop entry format, key Exec: an argument with reserved characters is put in
 // double quotes, inside which ", `, $ and \ are escaped with a backslash; a literal % is %%.
 // The file's own string escapes then double every backslash.
 std::string quotedArgument(const std::string& argument) {
@@ -34,7 +34,7 @@ std::string quotedArgument(const std::string& argument) {
     return escaped;
 }
 
-// The value of `key` in the [Desktop Entry] group, case-sensitive as the specification says.
+// The value of `key` in the [Desktop Entry] group; keys are case-sensitive in that format.
 std::optional<std::string> valueOf(const std::string& text, const std::string& key) {
     std::istringstream lines(text);
     std::string line;

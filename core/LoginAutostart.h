@@ -25,7 +25,7 @@ public:
     // Writes (on) or removes (off) the entry; the error as a sentence, or nothing.
     std::optional<std::string> setEnabled(bool on) const;
 
-    // The entry's text for `program`, quoted as the desktop entry specification asks.
+    // The entry's text for `program`, quoted as the freedesktop desktop entry format asks.
     static std::string entryText(const std::filesystem::path& program);
 
 private:
