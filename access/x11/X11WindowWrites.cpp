@@ -395,13 +395,8 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
             return codeFor(raised);
         }
     }
-    const auto activeWindow = [&] {
-        auto active = connection_->getProperty(connection_->root(), atoms.netActiveWindow, 1);
-        return decodeCardinal(propertyBytes(active.take(deadlineIn(operationDeadline))),
-                              XCB_ATOM_WINDOW);
-    };
     const auto end = deadlineIn(settleDeadline_);
-    while (activeWindow() != window.element.window && Clock::now() < waits_.clamp(end)) {
+    while (activeWindow() != window.element && Clock::now() < waits_.clamp(end)) {
         watch.waitForChanges(waits_.clamp(end), waits_.wakeDescriptor());
     }
     return checkWindow(window.element.window).value_or(AXError::success);
