@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vormelo");
+    // The desktop entry and icon the package installs; window lists and task bars show them.
+    QApplication::setDesktopFileName("vormelo");
+    QApplication::setWindowIcon(QIcon(":/vormelo/vormelo.svg"));
     // The board and the settings window only hide; the program lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     // Messages also go to standard error, where a terminal or the session log shows them.
