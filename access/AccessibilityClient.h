@@ -95,6 +95,10 @@ public:
     // defaults handle one window after the other.
     virtual std::vector<WindowState> windowStates(const std::vector<WindowElement>& elements);
     virtual std::vector<std::optional<Rect>> frames(const std::vector<WindowElement>& elements);
+    // The smallest frame each window asks for: its own minimum size (none is 0 × 0) with the
+    // decorations; nullopt where it could not be read (the default reads nothing).
+    virtual std::vector<std::optional<Size>> minimumSizes(
+        const std::vector<WindowElement>& elements);
     // Minimises some windows and restores others: one read of every window, then every write
     // sent before any is awaited. setMinimizedGroup gives the errors alone (a window that could
     // not be read gets the read's error). A minimise the window manager will not carry out for
@@ -151,6 +155,11 @@ inline std::vector<WindowState> AccessibilityClient::windowStates(
     for (const auto element : elements)
         states.push_back({minimizedState(element), fullScreenState(element)});
     return states;
+}
+
+inline std::vector<std::optional<Size>> AccessibilityClient::minimumSizes(
+    const std::vector<WindowElement>& elements) {
+    return std::vector<std::optional<Size>>(elements.size());
 }
 
 inline std::vector<std::optional<Rect>> AccessibilityClient::frames(

@@ -305,16 +305,28 @@ private:
             }
         }
         const auto actual = client_.frames(elementsOf(placed));
+        // Only a window at its place and larger than planned may have kept a minimum size of
+        // its own; one elsewhere was placed by the window manager (a tiling one).
+        std::vector<Target> larger;
         for (std::size_t i = 0; i < placed.size(); ++i) {
             const auto& planned = placed[i].frame;
-            // Only a window at its place and larger than planned kept a minimum size of its
-            // own; one elsewhere was placed by the window manager (a tiling one), not the
-            // application.
             const bool atPlace = actual[i] && std::abs(actual[i]->x - planned.x) <= sizeTolerance &&
                                  std::abs(actual[i]->y - planned.y) <= sizeTolerance;
             if (atPlace && (actual[i]->width > planned.width + sizeTolerance ||
-                            actual[i]->height > planned.height + sizeTolerance)) {
-                note(placed[i].window->appName +
+                            actual[i]->height > planned.height + sizeTolerance))
+                larger.push_back(placed[i]);
+        }
+        if (larger.empty())
+            return;
+        // The application is named only when the minimum it asks for now is larger than its
+        // tile (or cannot be read): a tiler lays out its first window at the planned corner by
+        // chance, larger, for a window that asks for no such size.
+        const auto minimums = client_.minimumSizes(elementsOf(larger));
+        for (std::size_t i = 0; i < larger.size(); ++i) {
+            const auto& planned = larger[i].frame;
+            if (!minimums[i] || minimums[i]->width > planned.width + sizeTolerance ||
+                minimums[i]->height > planned.height + sizeTolerance) {
+                note(larger[i].window->appName +
                      " enforces a larger minimum window size. Try fewer windows or a different "
                      "layout.");
             }

@@ -552,6 +552,18 @@ std::optional<Rect> FakeWindowSystem::frame(WindowElement element) {
     return w->frame;
 }
 
+std::vector<std::optional<Size>> FakeWindowSystem::minimumSizes(
+    const std::vector<WindowElement>& elements) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::optional<Size>> sizes;
+    for (const auto element : elements) {
+        const FakeWindow* w = findWindow(element);
+        const bool readable = w && readError(*w, FakeAttribute::minimumSize) == AXError::success;
+        sizes.push_back(readable ? std::optional(w->minimumSize) : std::nullopt);
+    }
+    return sizes;
+}
+
 std::optional<WindowElement> FakeWindowSystem::windowAt(Point point) {
     std::lock_guard lock(mutex_);
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {

@@ -189,6 +189,8 @@ public:
     std::optional<bool> fullScreenState(WindowElement element) override;
     std::optional<bool> frontmostFullScreenState() override;
     std::optional<Rect> frame(WindowElement element) override;
+    std::vector<std::optional<Size>> minimumSizes(
+        const std::vector<WindowElement>& elements) override;
     AXError move(WindowElement element, const Rect& rect) override;
     AXError activate(const WindowSnapshot& window) override;
     std::optional<WindowElement> windowAt(Point point) override;

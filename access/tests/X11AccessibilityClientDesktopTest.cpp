@@ -124,6 +124,29 @@ TEST_F(X11AccessibilityClientTest, ScanReportsEveryWindowWithItsData) {
     EXPECT_TRUE(result.authorized);
 }
 
+// The minimum sizes are read at the time asked (a window may change them after a scan): the
+// client's own with the decorations, nothing for a window asking for none, unknown for a window
+// that is gone.
+TEST_F(X11AccessibilityClientTest, MinimumSizesAreReadWhenAskedWithTheDecorations) {
+    const auto stubborn = open({"--size", "400x300", "--min", "200x100"}).second;
+    const auto plain = open({"--size", "400x300"}).second;
+    ASSERT_NE(stubborn, 0u);
+    ASSERT_NE(plain, 0u);
+    scanUntilFound(plain);
+    const auto outer = desktop().outerFrame(stubborn);
+    ASSERT_TRUE(outer);
+    const auto sizes = client().minimumSizes(
+        {WindowElement{stubborn}, WindowElement{plain}, WindowElement{0x1fffffff}});
+    ASSERT_EQ(sizes.size(), 3u);
+    ASSERT_TRUE(sizes[0]);
+    EXPECT_EQ(sizes[0]->width, 200 + (outer->width - 400));
+    EXPECT_EQ(sizes[0]->height, 100 + (outer->height - 300));
+    ASSERT_TRUE(sizes[1]);
+    EXPECT_LE(sizes[1]->width, outer->width - 400);
+    EXPECT_LE(sizes[1]->height, outer->height - 300);
+    EXPECT_FALSE(sizes[2]);
+}
+
 TEST_F(X11AccessibilityClientTest, NamesApplicationsFromDesktopEntriesAndWmClass) {
     writeDesktopEntry("org.example.Gtk", "[Desktop Entry]\nType=Application\nName=Gtk Example\n");
     const struct {

@@ -408,6 +408,19 @@ std::vector<std::optional<Rect>> X11AccessibilityClient::frames(
     return result;
 }
 
+std::vector<std::optional<Size>> X11AccessibilityClient::minimumSizes(
+    const std::vector<WindowElement>& elements) {
+    std::vector<std::optional<Size>> result;
+    result.reserve(elements.size());
+    for (const auto& facts : readWindows(windowsOf(elements))) {
+        // No WM_NORMAL_HINTS at all asks for no minimum size.
+        result.push_back(facts.invalid || facts.late
+                             ? std::nullopt
+                             : std::optional(facts.minimumSize.value_or(Size{})));
+    }
+    return result;
+}
+
 std::optional<AXError> X11AccessibilityClient::checkWindow(xcb_window_t window) {
     if (!connection_->alive()) {
         return AXError::apiDisabled;

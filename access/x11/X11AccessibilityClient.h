@@ -63,6 +63,8 @@ public:
     bool isMovable(WindowElement element) override;
     std::vector<WindowState> windowStates(const std::vector<WindowElement>& elements) override;
     std::vector<std::optional<Rect>> frames(const std::vector<WindowElement>& elements) override;
+    std::vector<std::optional<Size>> minimumSizes(
+        const std::vector<WindowElement>& elements) override;
     std::vector<MinimizedChangeResult> setMinimizedEach(
         const std::vector<MinimizedChange>& changes) override;
     std::vector<AXError> moveGroup(const std::vector<FramePlacement>& placements) override;

@@ -190,15 +190,24 @@ TEST_F(ArrangementTest, MinimumSizesWithinOnePointFitAndLargerOnesAreRefused) {
 }
 
 // A window manager that keeps its own tiles (when its first refusal was not conclusive) put the
-// window elsewhere and larger: not the application's minimum size.
-TEST_F(ArrangementTest, AWindowPlacedElsewhereIsNotBlamedOnTheApplication) {
-    const auto tiled = fake.addWindow({.pid = editorPID, .title = "tiled"});
-    fake.updateWindow(tiled, [](FakeWindow& w) { w.tiledFrame = Rect{0, 540, 1920, 540}; });
-    auto& m = startWithRules();
-    m.clearMessage();
-    m.setMainRatio(0.5);
-    settle();
-    EXPECT_FALSE(m.message()) << *m.message();
+// window elsewhere and larger, or at the planned corner and larger (a tiler's first window fills
+// the screen): not the application's minimum size, as the window publishes none.
+TEST_F(ArrangementTest, AWindowTheWindowManagerSizedIsNotBlamedOnTheApplication) {
+    const auto planned = LayoutPlanner::frames(WindowLayout::mainAndStack, 1, workArea, 10, 0.5)[0];
+    const Rect elsewhere{0, 540, 1920, 540};
+    const Rect atTheCorner{planned.x + 2, planned.y + 2, planned.width + 12, planned.height + 12};
+    for (const auto& tile : {elsewhere, atTheCorner}) {
+        SCOPED_TRACE(tile.x);
+        manager.reset();
+        const auto tiled = fake.addWindow({.pid = editorPID, .title = "tiled"});
+        fake.updateWindow(tiled, [&](FakeWindow& w) { w.tiledFrame = tile; });
+        auto& m = startWithRules();
+        m.clearMessage();
+        m.setMainRatio(0.5);
+        settle();
+        EXPECT_FALSE(m.message()) << *m.message();
+        fake.removeWindow(tiled);
+    }
 }
 
 TEST_F(ArrangementTest, AWindowLargerThanPlannedIsReportedBeyondThreePoints) {
@@ -210,7 +219,7 @@ TEST_F(ArrangementTest, AWindowLargerThanPlannedIsReportedBeyondThreePoints) {
             LayoutPlanner::frames(WindowLayout::mainAndStack, 1, workArea, 10, 0.6)[0];
         fake.setScanHook({});
         auto& m = startWithRules();
-        // The application keeps its window wider than asked.
+        // The application keeps its window wider than asked from now on.
         fake.updateWindow(stubborn, [&](FakeWindow& w) {
             w.minimumSize = {planned.width + excess, 0};
         });
