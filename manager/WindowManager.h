@@ -107,6 +107,7 @@ public:
     // --- Scanning ----------------------------------------------------------------------------
     void refreshWindows();
     std::optional<Identifier> windowID(WindowElement element) const;
+    std::optional<WindowElement> windowElement(const Identifier& id) const;
     std::optional<Rect> windowFrame(const Identifier& id) const;
     // The icon of the first tracked window of `bundleID` that publishes one (EWMH _NET_WM_ICON),
     // best suited to `size` pixels; read from the window system on every call (a few windows

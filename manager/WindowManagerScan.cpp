@@ -91,6 +91,13 @@ std::optional<Identifier> WindowManager::windowID(WindowElement element) const {
     return std::nullopt;
 }
 
+std::optional<WindowElement> WindowManager::windowElement(const Identifier& id) const {
+    const auto it = handles_.find(id);
+    if (it == handles_.end())
+        return std::nullopt;
+    return it->second.element;
+}
+
 std::optional<Rect> WindowManager::windowFrame(const Identifier& id) const {
     auto it = handles_.find(id);
     if (it == handles_.end())

@@ -35,6 +35,8 @@ A command is carried out by the Vormelo running on this display:
   assign PROJECT                 put the active window into PROJECT
   layout LAYOUT                  set the active project's layout: mainAndStack,
                                  sideBySide, grid, focus or freeform
+  focus WINDOW                   show WINDOW's project and focus it, as a click on
+                                 its row does (an X window id: 12345678 or 0xbc614e)
 
 Options:
   --help       print this text

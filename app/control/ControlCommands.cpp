@@ -56,6 +56,25 @@ std::optional<WindowLayout> findLayout(const std::string& wanted) {
     return std::nullopt;
 }
 
+// An X window id as xdotool (decimal) or wmctrl and xprop (0x and hexadecimal) print it.
+std::optional<WindowElement> parseWindowID(const std::string& text) {
+    bool ok = false;
+    const auto trimmed = QString::fromStdString(text).trimmed();
+    const bool hexadecimal = trimmed.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
+    const auto digits = hexadecimal ? trimmed.mid(2) : trimmed;
+    const bool plain = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [&](QChar c) {
+        return hexadecimal ? QStringLiteral("0123456789abcdefABCDEF").contains(c) : c.isDigit();
+    });
+    const auto value = plain ? digits.toULongLong(&ok, hexadecimal ? 16 : 10) : 0;
+    if (!ok || value == 0 || value > 0xFFFFFFFFULL)
+        return std::nullopt;
+    return WindowElement{static_cast<std::uint32_t>(value)};
+}
+
+QString windowIDText(WindowElement element) {
+    return QStringLiteral("0x") + QString::number(element.window, 16);
+}
+
 std::string projectName(const PersistentState& state, const std::optional<Identifier>& id) {
     if (!id)
         return "Unassigned";
@@ -87,7 +106,9 @@ QJsonObject listData(const WindowManager& manager) {
         for (const auto& window : manager.windows()) {
             if (window.projectID != project)
                 continue;
+            const auto element = manager.windowElement(window.id);
             windows.append(QJsonObject{
+                {QStringLiteral("window"), element ? windowIDText(*element) : QString()},
                 {QStringLiteral("application"), QString::fromStdString(window.appName)},
                 {QStringLiteral("title"), QString::fromStdString(window.title)},
                 {QStringLiteral("hidden"), window.isMinimized},
@@ -219,6 +240,20 @@ ControlAnswer runControlCommand(const ControlRequest& request, ControlTarget& ta
         manager.setLayout(*layout);
         return done("The layout of " + projectName(state, state.activeProjectID) + " is now " +
                     std::string(displayName(*layout)) + ".");
+    }
+    if (command == "focus") {
+        const auto element = parseWindowID(argument);
+        if (!element) {
+            return failed("\"" + argument +
+                          "\" is not a window id (give it as xdotool or wmctrl print it: 12345678 "
+                          "or 0xbc614e).");
+        }
+        const auto id = manager.windowID(*element);
+        if (!id)
+            return failed("Vormelo tracks no window " + windowIDText(*element).toStdString() + ".");
+        manager.focusWindow(*id);
+        return done("Window " + windowIDText(*element).toStdString() +
+                    " is shown with its project and focused.");
     }
     return failed("There is no command \"" + command + "\".");
 }

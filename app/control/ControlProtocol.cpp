@@ -8,7 +8,7 @@
 namespace vormelo {
 namespace {
 
-// An argument is a project's name or a layout's: short, and printable.
+// An argument is a project's name, a layout's or a window id: short, and printable.
 constexpr qsizetype longestArgument = 256;
 
 bool hasControlCharacters(const QString& text) {
@@ -28,7 +28,7 @@ const std::vector<ControlCommandShape>& controlCommands() {
         {"switch", 1, 1},  {"next", 0, 0},    {"previous", 0, 0}, {"list", 0, 0},
         {"status", 0, 0},  {"arrange", 0, 0}, {"pause", 0, 0},    {"resume", 0, 0},
         {"restore", 0, 0}, {"show", 0, 0},    {"settings", 0, 0}, {"quit", 0, 0},
-        {"assign", 1, 1},  {"layout", 1, 1},
+        {"assign", 1, 1},  {"layout", 1, 1},  {"focus", 1, 1},
     };
     return commands;
 }

@@ -106,6 +106,36 @@ TEST_F(CommandLineDesktopTest, SwitchListPauseResumeAndQuitGoThroughTheRunningPr
     EXPECT_EQ(wmState(viewer), normalState);
 }
 
+// `focus` does what a click on a window's row does: the window's project comes back and the
+// window gets the focus, by the id `list --json` gives in either spelling.
+TEST_F(CommandLineDesktopTest, FocusShowsTheWindowsProjectAndFocusesIt) {
+    const auto [editor, viewer] = startWithTheViewerHidden();
+    ASSERT_FALSE(HasFailure());
+    const auto list = jsonOf(vormeloCommand("list --json").output);
+    const auto design = list.value("projects").toArray()[2].toObject();
+    const auto id = design.value("windows").toArray()[0].toObject().value("window").toString();
+    EXPECT_EQ(id, QStringLiteral("0x") + QString::number(viewer, 16));
+
+    const auto focused = vormeloCommand("focus " + id.toStdString());
+    EXPECT_EQ(focused.exitCode, 0) << focused.output;
+    EXPECT_TRUE(waitForState(viewer, normalState)) << readFile(logPath);
+    EXPECT_TRUE(waitForState(editor, iconicState));
+    EXPECT_TRUE(waitUntil([&] { return desktop().activeWindow() == viewer; }));
+    EXPECT_EQ(jsonOf(vormeloCommand("status --json").output).value("activeProject").toString(),
+              "Design");
+
+    EXPECT_EQ(vormeloCommand("focus " + std::to_string(editor)).exitCode, 0);  // decimal
+    EXPECT_TRUE(waitForState(editor, normalState));
+    EXPECT_TRUE(waitUntil([&] { return desktop().activeWindow() == editor; }));
+
+    for (const char* bad : {"0x0", "0x1ffffffff", "12ab", "-5", "0x", "99999999"}) {
+        SCOPED_TRACE(bad);
+        const auto refused = vormeloCommand(std::string("focus ") + bad);
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    }
+    EXPECT_EQ(desktop().activeWindow(), editor);
+}
+
 // Everything that comes over the socket is checked; nothing bad changes anything.
 TEST_F(CommandLineDesktopTest, BadRequestsAreAnsweredWithAClearErrorAndChangeNothing) {
     const auto [editor, viewer] = startWithTheViewerHidden();
