@@ -56,16 +56,20 @@ public:
 };
 
 // A feed driver of version 0.1.0 against a local https feed that offers 0.2.0, a signed
-// Debian package of 5008 bytes.
-class FeedDriverTest : public ::testing::Test {
-public:  // the rows of table tests reach the fixture from their lambdas
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
+// Debian package of 5008 bytes, with a presenter and an installer that record.
+class LocalFeed {
+public:
+    // Starts the server; fails the test (and returns false) when it cannot.
+    bool prepare() {
+        EXPECT_TRUE(folder.isValid());
         QString error;
         server = LocalFeedServer::start(folder.path(), &error);
-        ASSERT_TRUE(server) << error.toStdString();
+        EXPECT_TRUE(server) << error.toStdString();
+        if (!server)
+            return false;
         package = QByteArray("!<arch>\n") + QByteArray(5000, 'p');
         serveRelease(defaultEntry());
+        return true;
     }
 
     FeedEntry defaultEntry() const {
@@ -137,6 +141,13 @@ public:  // the rows of table tests reach the fixture from their lambdas
     RecordingInstaller installer;
     int restarts = 0;
     QStringList log;
+};
+
+// The same as a test fixture; its members are public, so that the rows of table tests reach
+// them from their lambdas.
+class FeedDriverTest : public ::testing::Test, public LocalFeed {
+public:
+    void SetUp() override { ASSERT_TRUE(prepare()); }
 };
 
 }  // namespace vormelo::testing
