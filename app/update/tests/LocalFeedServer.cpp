@@ -58,7 +58,8 @@ QString TestSigningKey::signatureBase64(const QByteArray& message) const {
     return QString::fromLatin1(sign(message).toBase64());
 }
 
-std::unique_ptr<LocalFeedServer> LocalFeedServer::start(const QString& folder, QString* error) {
+std::unique_ptr<LocalFeedServer> LocalFeedServer::start(const QString& folder, QString* error,
+                                                        quint16 port) {
     const QString keyPath = folder + QStringLiteral("/server-key.pem");
     const QString certificatePath = folder + QStringLiteral("/server-certificate.pem");
     QProcess openssl;
@@ -87,7 +88,7 @@ std::unique_ptr<LocalFeedServer> LocalFeedServer::start(const QString& folder, Q
     tls.setPrivateKey(key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     server->server_.setSslConfiguration(tls);
-    if (!server->server_.listen(QHostAddress::LocalHost, 0)) {
+    if (!server->server_.listen(QHostAddress::LocalHost, port)) {
         *error = server->server_.errorString();
         return nullptr;
     }

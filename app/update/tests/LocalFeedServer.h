@@ -64,9 +64,10 @@ public:
         }
     };
 
-    // Made in `folder`; nothing when the certificate could not be made or no port is free
-    // (`error` says why).
-    static std::unique_ptr<LocalFeedServer> start(const QString& folder, QString* error);
+    // Made in `folder`, listening on `port` (0: a free one); nothing when the certificate could
+    // not be made or the port is taken (`error` says why).
+    static std::unique_ptr<LocalFeedServer> start(const QString& folder, QString* error,
+                                                  quint16 port = 0);
     ~LocalFeedServer() override;
 
     QUrl url(const QString& path) const;
