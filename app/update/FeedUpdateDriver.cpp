@@ -181,6 +181,7 @@ QNetworkReply* FeedUpdateDriver::get(const QUrl& address) {
     QNetworkRequest request(address);
     QSslConfiguration tls = setup_.tls;
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
