@@ -8,7 +8,8 @@ namespace vormelo::ui {
 namespace {
 
 void bringForward(QDialog* dialog) {
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Gone once answered, however it was closed.
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -122,6 +122,8 @@ TEST_F(UpdateWindowsRoadTest, InstallClickedInTheOfferInstallsTheVerifiedPackage
     EXPECT_EQ(installer.installed[0].contents, package);
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(windows.noticeWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.offerWindow() == nullptr; }, 20000))
+        << "the answered offer is gone";
 }
 
 TEST_F(UpdateWindowsRoadTest, ABadSignatureIsToldInANoticeWindow) {
