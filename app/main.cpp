@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <QUrl>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -28,6 +32,9 @@
 #include "app/control/ControlCommands.h"
 #include "app/control/ControlProtocol.h"
 #include "app/update/BuildInformation.h"
+#include "app/update/FeedUpdateDriver.h"
+#include "app/update/PackageInstaller.h"
+#include "app/update/UpdateConfiguration.h"
 #include "app/update/UpdateController.h"
 #include "app/x11/CompositingManager.h"
 #include "app/x11/X11ClickMonitor.h"
@@ -42,6 +49,7 @@
 #include "ui/AppIcon.h"
 #include "ui/ProjectBoard.h"
 #include "ui/SettingsView.h"
+#include "ui/UpdateWindows.h"
 #include "ui/WindowAccessHelp.h"
 
 using namespace vormelo;
@@ -57,6 +65,27 @@ namespace {
 bool processExists(std::int32_t pid) {
     return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
+
+// The updater over the feed the build names, with its windows and the system's installer.
+std::unique_ptr<UpdateDriving> makeUpdateDriver(const QVariantMap& info,
+                                                UpdatePresenting& presenter,
+                                                PackageInstalling& installer,
+                                                std::function<void()> restart) {
+    FeedDriverSetup setup;
+    setup.feedAddress =
+        QUrl(info.value(QString::fromLatin1(updateFeedAddressKey)).toString(), QUrl::StrictMode);
+    setup.publicKey =
+        QByteArray::fromBase64(info.value(QString::fromLatin1(updatePublicKeyKey)).toByteArray());
+    setup.currentVersion = QString::fromStdString(programVersion());
+    setup.systemVersion = QString::fromLatin1(qVersion());
+    setup.presenter = &presenter;
+    setup.installer = &installer;
+    setup.restart = std::move(restart);
+    setup.log = [](const QString& line) { ::syslog(LOG_NOTICE, "%s", qPrintable(line)); };
+    return std::make_unique<FeedUpdateDriver>(std::move(setup));
+}
+
+int runProgram(int argc, char** argv, std::string& restartPath);
 
 }  // namespace
 
@@ -79,6 +108,22 @@ int main(int argc, char** argv) {
             break;
     }
 
+    std::string restartPath;
+    const int status = runProgram(argc, argv, restartPath);
+    if (!restartPath.empty()) {
+        // An update was installed and this run has ended in order (every hidden window back,
+        // the state saved, the single-instance socket closed): the new program takes over.
+        ::execl(restartPath.c_str(), restartPath.c_str(), static_cast<char*>(nullptr));
+        ::syslog(LOG_ERR, "Vormelo could not restart itself: %s", std::strerror(errno));
+    }
+    return status;
+}
+
+namespace {
+
+// The program from start to quit. `restartPath` is set when it should start again afterwards
+// (an update was installed).
+int runProgram(int argc, char** argv, std::string& restartPath) {
     // Window access is X11 only; Qt must not pick a Wayland session's native platform.
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
@@ -176,7 +221,19 @@ int main(int argc, char** argv) {
     X11GestureInput gestureInput;
     auto sleepWatcher = LogindSleepWatcher::onSystemBus();
     TrackpadGestureController gestures({gestureInput, mainThread, timers, sleepWatcher.get()});
-    UpdateController updates(nullptr, build::information());
+    // The updater's windows, and the restart once an update is installed; `delegate` is set
+    // below, before the updater can start.
+    ui::UpdateWindows updateWindows;
+    PkexecInstaller installer;
+    VormeloAppDelegate* quitting = nullptr;
+    bool restart = false;
+    UpdateController updates(nullptr, build::information(), [&]() {
+        return makeUpdateDriver(build::information(), updateWindows, installer, [&] {
+            restart = true;
+            if (quitting)
+                quitting->quit();
+        });
+    });
     QtBoardScreens screens;
     const bool compositing = compositingManagerRunning({}).value_or(false);
 
@@ -276,9 +333,14 @@ int main(int argc, char** argv) {
     QObject::connect(&quitter, &SignalQuitter::quitRequested, &delegate,
                      [&delegate](int) { delegate.quit(); });
 
+    quitting = &delegate;
     delegate.applicationDidFinishLaunching();
     const int status = QCoreApplication::exec();
     // In order: no more swipes, no pending transition, then every hidden window back and saved.
     delegate.applicationWillTerminate();
+    if (restart)
+        restartPath = QCoreApplication::applicationFilePath().toStdString();
     return status;
 }
+
+}  // namespace

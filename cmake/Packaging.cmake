@@ -15,6 +15,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # time, so that package is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Updates are installed through the system's graphical privilege prompt; without it the update
+# window shows the file and the command instead.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "group windows into projects on an X11 desktop")
 set(CPACK_PACKAGE_DESCRIPTION
     "Vormelo groups other applications' windows into up to twelve named projects,

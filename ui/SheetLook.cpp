@@ -30,7 +30,10 @@ void dressSheet(QDialog* sheet) {
     sheet->setWindowModality(Qt::WindowModal);
     // A sheet has no title bar of its own: it hangs from the top of the window it belongs to.
     sheet->setWindowFlags(sheet->windowFlags() | Qt::FramelessWindowHint);
+    dressDialog(sheet);
+}
 
+void dressDialog(QDialog* sheet) {
     QPalette dark = sheet->palette();
     dark.setColor(QPalette::Window, sheetColour());
     dark.setColor(QPalette::WindowText, primaryText());
@@ -47,6 +50,8 @@ void dressSheet(QDialog* sheet) {
             "QDialog { background: %7; }"
             "QLabel { color: %2; }"
             "QLabel#qt_msgbox_label { font-weight: 600; }"
+            "QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+            "  padding: 4px; }"
             "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
             "  padding: 4px 7px; selection-background-color: %4; }"
             "QLineEdit:focus { border-color: %4; }"

@@ -22,8 +22,8 @@ QString productWebsite();
 // names no web site.
 std::optional<QUrl> productPage(QStringView path);
 
-// The feed address this program trusts: "https://" + the web site's host + "/appcast.xml";
-// empty when the build names no web site.
+// The feed address this program trusts: feedAddressOfWebsite of the web site; empty when the
+// build names no web site.
 QString builtInFeedAddress();
 
 }  // namespace vormelo::build

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMetaType>
+#include <QUrl>
 #include <QVariant>
 
 namespace vormelo {
@@ -39,6 +40,18 @@ bool updateInfoIsConfigured(const QVariantMap& info, const QString& builtInFeedA
         return false;
     const auto key = textValue(info, updatePublicKeyKey);
     return key && isCanonicalKey(*key);
+}
+
+QString feedAddressOfWebsite(const QString& website) {
+    const QUrl site(website, QUrl::StrictMode);
+    if (website.isEmpty() || !site.isValid() || site.host().isEmpty())
+        return {};
+    QUrl feed;
+    feed.setScheme(QStringLiteral("https"));
+    feed.setHost(site.host());
+    feed.setPort(site.port());
+    feed.setPath(QStringLiteral("/appcast.xml"));
+    return feed.toString();
 }
 
 }  // namespace vormelo

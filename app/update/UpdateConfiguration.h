@@ -16,4 +16,8 @@ inline constexpr const char* updatePublicKeyKey = "VormeloUpdatePublicEDKey";
 // including a value of another type, counts as not configured.
 bool updateInfoIsConfigured(const QVariantMap& info, const QString& builtInFeedAddress);
 
+// The feed a web site serves: "https://" + its host (and its port, when it names one) +
+// "/appcast.xml"; empty for an empty or invalid address or one without a host.
+QString feedAddressOfWebsite(const QString& website);
+
 }  // namespace vormelo

@@ -26,7 +26,8 @@ public:
     static inline const QString startFailedStatus =
         QStringLiteral("Automatic updates could not start. Download the latest version below.");
 
-    // Makes the driver of the update framework this build links; nothing when it links none.
+    // Makes the driver of the updater (the program's makes a FeedUpdateDriver); called only
+    // for a configured build.
     using DriverFactory = std::function<std::unique_ptr<UpdateDriving>()>;
 
     // `driver` given: it is used and `info` is not consulted. Otherwise a driver is made with
@@ -38,7 +39,7 @@ public:
 
     // Whether the build information names this program's feed and a valid public key.
     static bool isConfigured(const QVariantMap& info);
-    // The factory of this build: it links no update framework, so it makes nothing.
+    // The factory used when none is given: it makes nothing, so the build cannot update itself.
     static DriverFactory frameworkDriverFactory();
 
     // Starts the updater once; after a failure a later call tries again.

@@ -12,6 +12,7 @@ wm_matrix_logo=""
 wm_matrix_results=""
 wm_matrix_vormelo_pid=""
 wm_matrix_binary=""
+wm_matrix_hides=1
 
 # Appends one aspect's outcome to the results file.
 wm_matrix_result() {
@@ -393,6 +394,56 @@ wm_matrix_check_restore() {
     fi
 }
 
+# True when the root names window $1 (decimal, as xdotool gives it) as the active one.
+wm_matrix_active_is() {
+    [[ "$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')" == "$(printf '0x%x' "$1")" ]]
+}
+
+# True when window $1 stays the active one for about a second: a window restored after it and
+# activated by the window manager would take the focus within that time.
+wm_matrix_stays_active() {
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        wm_matrix_active_is "$1" || return 1
+        sleep 0.1
+    done
+}
+
+# Has the running Vormelo focus window $1 as a click on its board row does (`vormelo focus`):
+# the window must become and stay the active one within 10 s; where Vormelo hides windows, the
+# states must be $2 (xterms) and $3 (xlogo).
+wm_matrix_focus() {
+    local window="$1" output
+    if ! output="$("$wm_matrix_binary" focus "$window" 2>&1)"; then
+        wm_matrix_note="vormelo focus failed: $output"
+        return 1
+    fi
+    if ((wm_matrix_hides)) && ! desktop_wait 10 wm_matrix_states_are "$2" "$3"; then
+        wm_matrix_note="states after focus: $(wm_matrix_states)"
+        return 1
+    fi
+    if ! desktop_wait 10 wm_matrix_active_is "$window" || ! wm_matrix_stays_active "$window"; then
+        wm_matrix_note="active: $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}'), wanted $(printf '0x%x' "$window") ($(wm_matrix_states))"
+        return 1
+    fi
+}
+
+# Aspect "activate": the xlogo from another project, then the first xterm, whose project's other
+# xterm is restored with it and must not take the focus from it.
+wm_matrix_check_activate() {
+    wm_matrix_hides=1
+    wm_matrix_log_has "The window manager cannot minimise windows of" && wm_matrix_hides=0
+    if ! wm_matrix_focus "$wm_matrix_logo" Iconic Normal; then
+        wm_matrix_result activate FAIL "xlogo: $wm_matrix_note"
+        return
+    fi
+    if ! wm_matrix_focus "${wm_matrix_terminals[0]}" Normal Iconic; then
+        wm_matrix_result activate FAIL "first xterm: $wm_matrix_note"
+        return
+    fi
+    wm_matrix_result activate PASS
+}
+
 # Lines of Vormelo's log that are not known to be harmless, one each, counted.
 wm_matrix_alarming_lines() {
     grep -v -e '^--- start' -e 'Vormelo UI ' -e '^vormelo\[[0-9]*\]: Vormelo UI ' \
@@ -451,7 +502,11 @@ wm_matrix_scenario() {
         wm_matrix_result show n.a. "nothing scanned"
         wm_matrix_result tile n.a. "nothing scanned"
     fi
-    wm_matrix_result activate n.a. "no command line; the board's rows are not driven"
+    if ((scanned)); then
+        wm_matrix_check_activate
+    else
+        wm_matrix_result activate n.a. "nothing scanned"
+    fi
     wm_matrix_check_restore
     wm_matrix_check_stderr
 }

@@ -21,6 +21,7 @@
 #include <map>
 
 #include "app/update/tests/FakeUpdateDriver.h"
+#include "app/update/tests/FeedDriverFixture.h"
 #include "gestures/fake/FakeGestureInput.h"
 #include "manager/tests/ManagerFixture.h"
 #include "ui/AppIcon.h"
@@ -661,6 +662,55 @@ TEST_F(SettingsViewTest, StartedUpdaterIsSwitchedAndCheckedFromTheForm) {
     ASSERT_TRUE(check->isEnabled());
     check->click();
     EXPECT_EQ(record.checks, 1);
+}
+
+// A configured build: the real updater against the local https feed.
+TEST_F(SettingsViewTest, TheFeedUpdaterEnablesTheSwitchAndTheCheckWhileNoCheckRuns) {
+    testing::LocalFeed feed;
+    ASSERT_TRUE(feed.prepare());
+    feed.presenter.nextAnswer = OfferAnswer::later;
+    auto driver = feed.manualDriver(feed.setup());
+    FeedUpdateDriver* updater = driver.get();
+    QSignalSpy ended(updater, &FeedUpdateDriver::roadEnded);
+    startManager();
+    open(std::move(driver));
+
+    auto* automatic = find<QCheckBox>("automaticUpdates");
+    EXPECT_TRUE(automatic->isEnabled());
+    EXPECT_FALSE(automatic->isChecked()) << "both preferences were stored off";
+    EXPECT_EQ(label("updateStatus"),
+              "When enabled, checks daily while Vormelo is running. Updates download "
+              "automatically and install when you quit.");
+    ASSERT_TRUE(find<QPushButton>("checkForUpdates")->isEnabled());
+
+    find<QPushButton>("checkForUpdates")->click();
+    settle();
+    EXPECT_FALSE(find<QPushButton>("checkForUpdates")->isEnabled()) << "a check runs";
+    ASSERT_TRUE(testing::LocalFeed::waitForRoad(*updater, ended));
+    settle();
+    EXPECT_TRUE(find<QPushButton>("checkForUpdates")->isEnabled());
+    ASSERT_EQ(feed.presenter.offers.size(), 1u);
+    EXPECT_EQ(feed.presenter.offers[0].version, "0.2.0");
+
+    find<QCheckBox>("automaticUpdates")->click();
+    settle();
+    EXPECT_TRUE(find<QCheckBox>("automaticUpdates")->isChecked());
+    const auto stored = loadUpdatePreferences(feed.setup().preferencesPath);
+    EXPECT_TRUE(stored.automaticChecks);
+    EXPECT_TRUE(stored.automaticDownloads);
+}
+
+TEST_F(SettingsViewTest, AFeedUpdaterThatCannotStartSaysSo) {
+    testing::LocalFeed feed;
+    ASSERT_TRUE(feed.prepare());
+    FeedDriverSetup given = feed.setup();
+    given.feedAddress = QUrl(QStringLiteral("ftp://127.0.0.1/appcast.xml"));
+    startManager();
+    open(std::make_unique<FeedUpdateDriver>(std::move(given)));
+    EXPECT_FALSE(find<QCheckBox>("automaticUpdates")->isEnabled());
+    EXPECT_EQ(label("updateStatus"), UpdateController::startFailedStatus);
+    EXPECT_FALSE(find<QPushButton>("checkForUpdates")->isEnabled());
+    EXPECT_TRUE(feed.server->requests().isEmpty());
 }
 
 TEST_F(SettingsViewTest, FailedUpdaterStartReplacesTheNote) {

@@ -83,6 +83,27 @@ TEST(UpdateConfiguration, KeyWithNonZeroPaddingBitsIsNotCanonical) {
     EXPECT_FALSE(updateInfoIsConfigured(info(feed, key), feed));
 }
 
+TEST(UpdateConfiguration, TheFeedLivesOnTheWebSitesHostAndPort) {
+    const struct {
+        const char* website;
+        const char* feed;
+    } cases[] = {
+        {"https://vormelo.example", "https://vormelo.example/appcast.xml"},
+        {"https://vormelo.example/shop/", "https://vormelo.example/appcast.xml"},
+        {"http://vormelo.example", "https://vormelo.example/appcast.xml"},
+        {"https://127.0.0.1:8443", "https://127.0.0.1:8443/appcast.xml"},
+        {"https://[::1]:8443", "https://[::1]:8443/appcast.xml"},
+        {"https://user:secret@vormelo.example", "https://vormelo.example/appcast.xml"},
+        {"", ""},
+        {"vormelo.example", ""},
+        {"https://", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(feedAddressOfWebsite(QString::fromLatin1(c.website)).toStdString(), c.feed)
+            << c.website;
+    }
+}
+
 TEST(UpdateConfiguration, AnEmptyBuiltInFeedNeverMatches) {
     EXPECT_FALSE(updateInfoIsConfigured(info(QString(), validKey()), QString()));
 }

@@ -59,8 +59,8 @@ TEST_F(UpdateControllerTest, WithoutConfigurationThereIsNoDriverAndTheStatusSays
     EXPECT_EQ(record.starts, 0);
 }
 
-TEST_F(UpdateControllerTest, ThisBuildCannotUpdateItself) {
-    // The build links no update framework: even its own build information gives no driver.
+TEST_F(UpdateControllerTest, WithoutAFactoryNoDriverIsMade) {
+    // The default factory makes nothing: even this build's own information gives no driver.
     UpdateController controller(nullptr, build::information());
     EXPECT_FALSE(controller.hasDriver());
     EXPECT_EQ(controller.status(), UpdateController::unavailableStatus);
