@@ -127,6 +127,9 @@ int runProgram(int argc, char** argv, std::string& restartPath) {
     // Window access is X11 only; Qt must not pick a Wayland session's native platform.
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    // Read now: once an update has replaced the program's file, /proc/self/exe names the old,
+    // deleted one.
+    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
     QApplication::setApplicationName("Vormelo");
     // The desktop entry and icon the package installs; window lists and task bars show them.
     QApplication::setDesktopFileName("vormelo");
@@ -339,7 +342,7 @@ int runProgram(int argc, char** argv, std::string& restartPath) {
     // In order: no more swipes, no pending transition, then every hidden window back and saved.
     delegate.applicationWillTerminate();
     if (restart)
-        restartPath = QCoreApplication::applicationFilePath().toStdString();
+        restartPath = programPath;
     return status;
 }
 

@@ -12,7 +12,6 @@ wm_matrix_logo=""
 wm_matrix_results=""
 wm_matrix_vormelo_pid=""
 wm_matrix_binary=""
-wm_matrix_hides=1
 
 # Appends one aspect's outcome to the results file.
 wm_matrix_result() {
@@ -394,9 +393,14 @@ wm_matrix_check_restore() {
     fi
 }
 
+# The active window the root names, in hexadecimal (xfwm4 writes a second, empty value after it).
+wm_matrix_active() {
+    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'
+}
+
 # True when the root names window $1 (decimal, as xdotool gives it) as the active one.
 wm_matrix_active_is() {
-    [[ "$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')" == "$(printf '0x%x' "$1")" ]]
+    [[ "$(wm_matrix_active)" == "$(printf '0x%x' "$1")" ]]
 }
 
 # True when window $1 stays the active one for about a second: a window restored after it and
@@ -409,38 +413,59 @@ wm_matrix_stays_active() {
     done
 }
 
-# Has the running Vormelo focus window $1 as a click on its board row does (`vormelo focus`):
-# the window must become and stay the active one within 10 s; where Vormelo hides windows, the
-# states must be $2 (xterms) and $3 (xlogo).
+# Has the running Vormelo focus xterm $1 as a click on its board row does (`vormelo focus`): the
+# xterms must be shown and the xlogo hidden, and the xterm must become and stay the active window,
+# each within 10 s.
 wm_matrix_focus() {
     local window="$1" output
     if ! output="$("$wm_matrix_binary" focus "$window" 2>&1)"; then
         wm_matrix_note="vormelo focus failed: $output"
         return 1
     fi
-    if ((wm_matrix_hides)) && ! desktop_wait 10 wm_matrix_states_are "$2" "$3"; then
+    if ! desktop_wait 10 wm_matrix_states_are Normal Iconic; then
         wm_matrix_note="states after focus: $(wm_matrix_states)"
         return 1
     fi
     if ! desktop_wait 10 wm_matrix_active_is "$window" || ! wm_matrix_stays_active "$window"; then
-        wm_matrix_note="active: $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}'), wanted $(printf '0x%x' "$window") ($(wm_matrix_states))"
+        wm_matrix_note="active: $(wm_matrix_active), wanted $(printf '0x%x' "$window") ($(wm_matrix_states))"
         return 1
     fi
 }
 
-# Aspect "activate": the xlogo from another project, then the first xterm, whose project's other
-# xterm is restored with it and must not take the focus from it.
+# Has the running Vormelo show Design (`vormelo switch`), where only the xlogo is shown.
+wm_matrix_show_design() {
+    local output
+    if ! output="$("$wm_matrix_binary" switch Design 2>&1)"; then
+        wm_matrix_note="vormelo switch Design failed: $output"
+        return 1
+    fi
+    desktop_wait 10 wm_matrix_states_are Iconic Normal ||
+        { wm_matrix_note="states after switching to Design: $(wm_matrix_states)"; return 1; }
+}
+
+# Aspect "activate": from Design, each xterm in turn, as a click on its board row does; the
+# other xterm, restored with it, must not take the focus from it. (The xlogo takes no keyboard
+# input, so window managers leave it unfocused.)
 wm_matrix_check_activate() {
-    wm_matrix_hides=1
-    wm_matrix_log_has "The window manager cannot minimise windows of" && wm_matrix_hides=0
-    if ! wm_matrix_focus "$wm_matrix_logo" Iconic Normal; then
-        wm_matrix_result activate FAIL "xlogo: $wm_matrix_note"
+    local terminal name
+    if wm_matrix_log_has "The window manager cannot minimise windows of"; then
+        wm_matrix_result activate n.a. "Vormelo leaves the windows out: they cannot be minimised"
         return
     fi
-    if ! wm_matrix_focus "${wm_matrix_terminals[0]}" Normal Iconic; then
-        wm_matrix_result activate FAIL "first xterm: $wm_matrix_note"
-        return
-    fi
+    # Every change of the active window, with its time, for the notes of a failing run.
+    xprop -spy -root _NET_ACTIVE_WINDOW 2>/dev/null |
+        while read -r line; do echo "$(date +%T.%N | cut -c1-12) $line"; done \
+            >"$desktop_folder/active.log" &
+    local spy=$!
+    for terminal in 0 1; do
+        name=$([[ $terminal == 0 ]] && echo first || echo second)
+        if ! wm_matrix_show_design || ! wm_matrix_focus "${wm_matrix_terminals[$terminal]}"; then
+            wm_matrix_result activate FAIL "$name xterm: $wm_matrix_note"
+            kill "$spy" 2>/dev/null || true
+            return
+        fi
+    done
+    kill "$spy" 2>/dev/null || true
     wm_matrix_result activate PASS
 }
 
