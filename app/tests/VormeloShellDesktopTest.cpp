@@ -178,6 +178,13 @@ TEST_F(ShellTest, SettingsFromTheTrayMenuOpensAWindowThatClosingOnlyHides) {
     chooseFromTrayMenu(2);  // "Settings…"
     const auto settings = driver().waitForVisibleWindow("Vormelo Settings");
     ASSERT_TRUE(settings);
+    // It carries the program's own icon (built in): its first image's left tile is cyan.
+    const auto icon = desktop().property32(*settings, "_NET_WM_ICON");
+    ASSERT_TRUE(icon && icon->size() > 2);
+    const auto width = (*icon)[0], height = (*icon)[1];
+    ASSERT_GE(icon->size(), 2 + std::size_t{width} * height);
+    const auto tile = (*icon)[2 + (height / 2) * width + width * 3 / 10];
+    EXPECT_EQ(tile & 0xFFFFFFu, 0x64D2FFu) << std::hex << tile;
     // _NET_CLOSE_WINDOW through the window manager, which sends WM_DELETE_WINDOW.
     auto closed = desktop().run({"wmctrl", "-i", "-c", std::to_string(*settings)});
     ASSERT_TRUE(closed && closed->exitCode == 0);
