@@ -427,7 +427,7 @@ wm_matrix_focus() {
         return 1
     fi
     if ! desktop_wait 10 wm_matrix_active_is "$window" || ! wm_matrix_stays_active "$window"; then
-        wm_matrix_note="active: $(wm_matrix_active), wanted $(printf '0x%x' "$window") ($(wm_matrix_states))"
+        wm_matrix_note="active: $(wm_matrix_active) ($(xprop -id "$(wm_matrix_active)" WM_CLASS 2>/dev/null | sed 's/.*= //')), wanted $(printf '0x%x' "$window") ($(wm_matrix_states))"
         return 1
     fi
 }
@@ -460,8 +460,14 @@ wm_matrix_check_activate() {
     for terminal in 0 1; do
         name=$([[ $terminal == 0 ]] && echo first || echo second)
         if ! wm_matrix_show_design || ! wm_matrix_focus "${wm_matrix_terminals[$terminal]}"; then
-            wm_matrix_result activate FAIL "$name xterm: $wm_matrix_note"
             kill "$spy" 2>/dev/null || true
+            # The first minimise is where Vormelo finds out that nothing can be hidden.
+            if wm_matrix_log_has "The window manager cannot minimise windows of"; then
+                wm_matrix_result activate n.a. \
+                    "Vormelo leaves the windows out: they cannot be minimised"
+            else
+                wm_matrix_result activate FAIL "$name xterm: $wm_matrix_note"
+            fi
             return
         fi
     done
