@@ -20,6 +20,9 @@ X11ScanCache::~X11ScanCache() = default;
 void X11ScanCache::setIncremental(bool incremental) {
     incremental_ = incremental;
     entries_.clear();
+    // Closing the connection ends its selections: no events pile up that no scan takes.
+    connection_.reset();
+    connectTried_ = false;
 }
 
 void X11ScanCache::setFullReadInterval(std::optional<std::chrono::milliseconds> interval) {
