@@ -1,15 +1,19 @@
-// Wall time of a scan of 50 and 200 real windows on a private Xvfb + openbox, next to three
-// references over the same windows:
+// Wall time of a scan of 50 and 200 real windows on a private Xvfb + openbox (incremental: only
+// what changed since the scan before is read in full; the same in full every time; incremental
+// while another client floods title changes), next to three references over the same windows:
 //   SerialLoop     the same 16 requests per window, each reply read before the next request
 //   PipelinedFloor the same requests, all sent before the first reply is read, nothing decoded
 //   Wmctrl         `wmctrl -lGpx`, a process that lists the windows with geometry, PID and class
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,6 +87,56 @@ void scan(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.counters["windows"] = static_cast<double>(fixture.windows.size());
+}
+
+// Every window read in full on every scan, as before scans kept what they read.
+void scanInFull(benchmark::State& state) {
+    X11AccessibilityClient client;
+    client.setIncrementalScan(false);
+    auto known = client.scan({}).windows;
+    for (auto _ : state) {
+        auto result = client.scan(known);
+        if (result.windows.size() < fixture.windows.size()) {
+            state.SkipWithError("the scan missed windows");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// The incremental scan while another client changes the title of every window as fast as it
+// can: each scan reads again the windows changed since the one before.
+void scanDuringTitleFlood(benchmark::State& state) {
+    X11AccessibilityClient client;
+    auto known = client.scan({}).windows;
+    std::atomic<bool> stop = false;
+    std::atomic<long> changes = 0;
+    std::thread flood([&] {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_atom_t name = fixture.session->atom("_NET_WM_NAME");
+        const xcb_atom_t utf8 = fixture.session->atom("UTF8_STRING");
+        for (long round = 0; !stop; ++round) {
+            const std::string title = "flood " + std::to_string(round);
+            for (const auto window : fixture.windows) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, name, utf8, 8,
+                                    static_cast<std::uint32_t>(title.size()), title.data());
+            }
+            // Keeps the flood at the pace the server takes it.
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            changes += static_cast<long>(fixture.windows.size());
+        }
+        xcb_disconnect(c);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto result = client.scan(known);
+        benchmark::DoNotOptimize(result);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    stop = true;
+    flood.join();
+    state.counters["changes/s"] = static_cast<double>(changes) / seconds;
 }
 
 void serialLoop(benchmark::State& state) {
@@ -163,10 +217,13 @@ int main(int argc, char** argv) {
     // Grouped by window count, so that the windows are opened only twice.
     for (const int count : {50, 200}) {
         using Function = void (*)(benchmark::State&);
-        const std::pair<const char*, Function> benchmarks[] = {{"Scan", scan},
-                                                               {"PipelinedFloor", pipelinedFloor},
-                                                               {"SerialLoop", serialLoop},
-                                                               {"Wmctrl", wmctrl}};
+        const std::pair<const char*, Function> benchmarks[] = {
+            {"Scan", scan},
+            {"ScanInFull", scanInFull},
+            {"ScanDuringTitleFlood", scanDuringTitleFlood},
+            {"PipelinedFloor", pipelinedFloor},
+            {"SerialLoop", serialLoop},
+            {"Wmctrl", wmctrl}};
         for (const auto& [name, function] : benchmarks) {
             benchmark::RegisterBenchmark(name, function)
                 ->Arg(count)

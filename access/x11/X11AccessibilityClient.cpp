@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 
 #include "access/x11/X11ApplicationIdentity.h"
 #include "access/x11/X11ClientPids.h"
@@ -72,7 +73,9 @@ X11AccessibilityClient::X11AccessibilityClient(const char* display)
     : X11AccessibilityClient(X11Connection::open(display)) {}
 
 X11AccessibilityClient::X11AccessibilityClient(std::shared_ptr<X11Connection> connection)
-    : connection_(std::move(connection)), ownPid_(getpid()) {}
+    : connection_(std::move(connection)),
+      scanCache_(connection_->displayName()),
+      ownPid_(getpid()) {}
 
 std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::supportedHints(
     Clock::time_point deadline) {
@@ -173,7 +176,20 @@ std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::trustedHints()
     return hints;
 }
 
+void X11AccessibilityClient::setIncrementalScan(bool incremental) {
+    const std::lock_guard scanning(scanMutex_);
+    scanCache_.setIncremental(incremental);
+}
+
+void X11AccessibilityClient::setFullReadInterval(
+    std::optional<std::chrono::milliseconds> interval) {
+    const std::lock_guard scanning(scanMutex_);
+    scanCache_.setFullReadInterval(interval);
+}
+
 ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known) {
+    // The scan cache follows one scan at a time.
+    const std::lock_guard scanning(scanMutex_);
     const auto hints = trustedHints();
     if (!hints) {
         ScanResult result;
@@ -186,6 +202,7 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     ReplyCollector collector(scanReplyDeadline);
     auto listRequest = connection_->getProperty(
         connection_->root(), connection_->atoms().netClientList, largestClientList);
+    auto desktops = requestDesktops();
     const auto listReply = collector.take(listRequest);
     const auto listBytes = propertyBytes(listReply);
     std::optional<std::vector<std::uint32_t>> clientList;
@@ -194,18 +211,32 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
                                         : std::vector<std::uint32_t>{};
     }
     const bool listRead = clientList.has_value();
+    const auto manager = windowManagerFacts(collector, desktops);
     if (waits_.interrupted()) {
         return unanswered(known);
     }
     // Any client may write the list: only distinct windows that the window manager manages are
-    // read in full.
+    // read in full. A window with no change since its last complete read (X11ScanCache) is
+    // still managed, and only its frame is read again.
     std::vector<std::uint32_t> clients;
+    std::map<xcb_window_t, WindowFacts> unchanged;
     if (clientList) {
         const auto candidates = distinctClients(*clientList, connection_->root());
-        const auto checks = checkClients(connection_->raw(), connection_->root(),
-                                         connection_->atoms().wmState, candidates, collector);
+        auto earlier = scanCache_.begin(candidates, manager);
+        std::vector<xcb_window_t> unknown;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (checks[i] != ClientCheck::unmanaged) {
+            if (!earlier[i]) {
+                unknown.push_back(candidates[i]);
+            }
+        }
+        const auto checks = checkClients(connection_->raw(), connection_->root(),
+                                         connection_->atoms().wmState, unknown, collector);
+        std::size_t checked = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (earlier[i]) {
+                clients.push_back(candidates[i]);
+                unchanged.emplace(candidates[i], std::move(*earlier[i]));
+            } else if (checks[checked++] != ClientCheck::unmanaged) {
                 clients.push_back(candidates[i]);
             }
         }
@@ -221,21 +252,28 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
             windows.push_back(snapshot.element.window);
         }
     }
-    auto desktops = requestDesktops();
     std::vector<WindowRequests> requests;
     requests.reserve(windows.size());
     for (const auto window : windows) {
-        requests.push_back(WindowRequests::send(*connection_, window));
+        requests.push_back(unchanged.contains(window)
+                               ? WindowRequests::sendFrame(*connection_, window)
+                               : WindowRequests::send(*connection_, window));
     }
-    const auto manager = windowManagerFacts(collector, desktops);
     std::vector<WindowFacts> reads;
     reads.reserve(requests.size());
-    for (auto& request : requests) {
-        reads.push_back(request.collect(*connection_, collector, manager));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto earlier = unchanged.find(windows[i]);
+        reads.push_back(earlier != unchanged.end()
+                            ? requests[i].collectFrame(collector, std::move(earlier->second))
+                            : requests[i].collect(*connection_, collector, manager));
     }
     measureUnpublishedFrames(*connection_, collector, reads);
     std::map<WindowElement, WindowFacts> facts;
+    const std::set<xcb_window_t> managed(clients.begin(), clients.end());
     for (auto& read : reads) {
+        if (managed.contains(read.window)) {
+            scanCache_.store(read);
+        }
         facts[WindowElement{read.window}] = std::move(read);
     }
 

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "access/AccessibilityClient.h"
 #include "access/x11/X11Connection.h"
 #include "access/x11/X11DesktopEntries.h"
+#include "access/x11/X11ScanCache.h"
 #include "access/x11/X11WaitLimit.h"
 #include "access/x11/X11WindowManagerExperience.h"
 #include "access/x11/X11WindowReads.h"
@@ -23,9 +25,9 @@ namespace vormelo::x11 {
 // client (connection): pid = minus the client's index, so it never names a real process; its
 // bundle identifier comes from WM_CLASS like any other, and it has no launch date.
 //
-// Safe to call from the worker and the main thread at once: the connection is xcb's (thread-safe)
-// and the only mutable state, the desktop-entry index and what the window manager has shown, has
-// its own lock.
+// Safe to call from the worker and the main thread at once: the connection is xcb's (thread-safe),
+// the desktop-entry index and what the window manager has shown have their own locks, and scans,
+// which keep what they read for the next one (X11ScanCache), run one at a time.
 class X11AccessibilityClient : public AccessibilityClient {
 public:
     // Deadline for each reply during a scan.
@@ -82,6 +84,12 @@ public:
     // unless changed (tests that hold the window manager still lengthen it). Set it before the
     // client is shared between threads.
     void setSettleDeadline(std::chrono::milliseconds deadline) { settleDeadline_ = deadline; }
+    // Scans read again only the windows with news since the last scan (the default), or every
+    // window in full every time (`false`).
+    void setIncrementalScan(bool incremental);
+    // How often an incremental scan reads every window in full all the same
+    // (X11ScanCache::fullReadInterval unless changed); nothing: never.
+    void setFullReadInterval(std::optional<std::chrono::milliseconds> interval);
 
 private:
     std::optional<WindowFacts> readWindow(xcb_window_t window, std::chrono::milliseconds deadline);
@@ -151,6 +159,8 @@ private:
                                      const FrameExtents& extents, bool moveResizeMessage);
 
     std::shared_ptr<X11Connection> connection_;
+    std::mutex scanMutex_;
+    X11ScanCache scanCache_;
     std::chrono::milliseconds settleDeadline_ = settleDeadline;
     X11WaitLimit waits_;
     pid_t ownPid_;

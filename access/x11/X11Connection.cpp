@@ -4,6 +4,7 @@
 #include <xcb/res.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -21,6 +22,11 @@ std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0) {
         result->hostName_ = host;
+    }
+    if (display != nullptr) {
+        result->displayName_ = display;
+    } else if (const char* fromEnvironment = std::getenv("DISPLAY")) {
+        result->displayName_ = fromEnvironment;
     }
     int screenNumber = 0;
     result->connection_ = xcb_connect(display, &screenNumber);

@@ -64,6 +64,8 @@ public:
     bool alive() const { return connection_ != nullptr && !xcb_connection_has_error(connection_); }
     xcb_window_t root() const { return root_; }
     const X11Atoms& atoms() const { return atoms_; }
+    // The display this connection was opened to, for connections of their own to the same server.
+    const std::string& displayName() const { return displayName_; }
     // This machine's name, as clients write it into WM_CLIENT_MACHINE.
     const std::string& hostName() const { return hostName_; }
     // X-Resource 1.2 (QueryClientIds) is available.
@@ -90,6 +92,7 @@ private:
     std::uint32_t resourceMask_ = 0;
     bool hasClientIds_ = false;
     std::string hostName_;
+    std::string displayName_;
     X11Atoms atoms_;
 };
 

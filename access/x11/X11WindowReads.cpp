@@ -24,6 +24,24 @@ std::optional<std::string> nonEmptyText(std::optional<std::string> text) {
     return text;
 }
 
+// The client's area and the outer frame around it, from the geometry and the position on the root
+// and the decorations already in `facts`; nothing when either reply is missing.
+void setFrame(WindowFacts& facts, const RawReply& geometry, const RawReply& position) {
+    facts.clientArea.reset();
+    facts.frame.reset();
+    if (!geometry.received() || !position.received()) {
+        return;
+    }
+    const auto& extents = facts.extents;
+    const auto* size = geometry.as<xcb_get_geometry_reply_t>();
+    const auto* origin = position.as<xcb_translate_coordinates_reply_t>();
+    facts.clientArea = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width),
+                            double(size->height)};
+    facts.frame = Rect{origin->dst_x - extents.left, origin->dst_y - extents.top,
+                       size->width + extents.left + extents.right,
+                       size->height + extents.top + extents.bottom};
+}
+
 }  // namespace
 
 PropertyBytes propertyBytes(const RawReply& reply) {
@@ -84,6 +102,17 @@ WindowRequests WindowRequests::sendStates(const X11Connection& connection, xcb_w
     auto& r = requests.replies_;
     r[frameExtents] = connection.getProperty(window, atoms.netFrameExtents, 4);
     r[normalHints] = connection.getProperty(window, XCB_ATOM_WM_NORMAL_HINTS, 18);
+    r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
+    r[position] =
+        PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
+    return requests;
+}
+
+WindowRequests WindowRequests::sendFrame(const X11Connection& connection, xcb_window_t window) {
+    xcb_connection_t* c = connection.raw();
+    WindowRequests requests;
+    requests.window_ = window;
+    auto& r = requests.replies_;
     r[geometry] = PendingReply(c, xcb_get_geometry(c, window).sequence);
     r[position] =
         PendingReply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0).sequence);
@@ -190,15 +219,7 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
     facts.extents = decodeFrameExtents(propertyBytes(raw[frameExtents]), XCB_ATOM_CARDINAL)
                         .value_or(FrameExtents{});
     const auto& extents = facts.extents;
-    if (raw[geometry].received() && raw[position].received()) {
-        const auto* size = raw[geometry].as<xcb_get_geometry_reply_t>();
-        const auto* origin = raw[position].as<xcb_translate_coordinates_reply_t>();
-        facts.clientArea = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width),
-                                double(size->height)};
-        facts.frame = Rect{origin->dst_x - extents.left, origin->dst_y - extents.top,
-                           size->width + extents.left + extents.right,
-                           size->height + extents.top + extents.bottom};
-    }
+    setFrame(facts, raw[geometry], raw[position]);
     // Without _NET_FRAME_EXTENTS (pekwm, Blackbox, Sawfish, ctwm) the decorations are those of
     // the frame the client sits in, measured afterwards (measureUnpublishedFrames): the window
     // tree is read only for such windows, never on the scans of a window manager that publishes.
@@ -237,6 +258,23 @@ WindowFacts WindowRequests::collect(const X11Connection& connection, ReplyCollec
             nonEmptyText(decodeUtf8Text(propertyBytes(raw[kdeDesktopFile]), atoms.utf8String));
     }
     facts.hiddenMark = decodeHiddenMark(propertyBytes(raw[hiddenMark]), XCB_ATOM_STRING);
+    return facts;
+}
+
+WindowFacts WindowRequests::collectFrame(ReplyCollector& collector, WindowFacts earlier) {
+    WindowFacts facts = std::move(earlier);
+    facts.window = window_;
+    const auto geometryReply = collector.take(replies_[geometry]);
+    const auto positionReply = collector.take(replies_[position]);
+    for (const auto* reply : {&geometryReply, &positionReply}) {
+        if (reply->windowGone()) {
+            facts.invalid = true;
+        }
+        if (reply->status == ReplyStatus::late || reply->status == ReplyStatus::lost) {
+            facts.late = true;
+        }
+    }
+    setFrame(facts, geometryReply, positionReply);
     return facts;
 }
 

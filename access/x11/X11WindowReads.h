@@ -56,6 +56,8 @@ struct WindowManagerFacts {
     // Windows whose allowed actions leave out minimising can be minimised all the same
     // (X11WindowManagerExperience).
     bool unlistedMinimizes = true;
+
+    bool operator==(const WindowManagerFacts&) const = default;
 };
 
 // The requests for one window (18 of them, the 9 of sendStates or the 5 of
@@ -95,9 +97,16 @@ public:
     // Sends only what minimising and restoring need (WM_STATE, _NET_WM_STATE, the allowed
     // actions, the map state): minimised, minimisable, and how to restore the window.
     static WindowRequests sendMinimizedState(const X11Connection& connection, xcb_window_t window);
+    // Sends only the geometry and the position on the root: what a window's frame takes besides
+    // its decorations, which change without any event on the client when the window manager
+    // moves the frame around it.
+    static WindowRequests sendFrame(const X11Connection& connection, xcb_window_t window);
     // Collects the replies (with the collector's deadlines) and decodes them.
     WindowFacts collect(const X11Connection& connection, ReplyCollector& collector,
                         const WindowManagerFacts& manager);
+    // Collects the replies of sendFrame: `earlier`, a complete read of the window, with the
+    // client area and the frame read now (gone or late like a full read would be).
+    WindowFacts collectFrame(ReplyCollector& collector, WindowFacts earlier);
 
 private:
     xcb_window_t window_ = 0;

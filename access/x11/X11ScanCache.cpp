@@ -1,0 +1,206 @@
+#include "access/x11/X11ScanCache.h"
+
+#include <cstdlib>
+
+namespace vormelo::x11 {
+
+namespace {
+
+// A full read's own properties, geometry aside, and what the check of a listed client reads
+// (WM_STATE, WM_CLASS, the map state and the parent): any change of those is an event here.
+constexpr std::uint32_t watchedEvents =
+    XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+}  // namespace
+
+X11ScanCache::X11ScanCache(std::string display) : display_(std::move(display)) {}
+
+X11ScanCache::~X11ScanCache() = default;
+
+void X11ScanCache::setIncremental(bool incremental) {
+    incremental_ = incremental;
+    entries_.clear();
+    // Closing the connection ends its selections: no events pile up that no scan takes.
+    connection_.reset();
+    connectTried_ = false;
+}
+
+void X11ScanCache::setFullReadInterval(std::optional<std::chrono::milliseconds> interval) {
+    fullReadInterval_ = interval;
+}
+
+bool X11ScanCache::connect() {
+    if (!connectTried_) {
+        connectTried_ = true;
+        connection_ = X11Connection::open(display_.empty() ? nullptr : display_.c_str());
+        const auto& atoms = connection_->atoms();
+        properties_ = {atoms.netWmPid,
+                       atoms.wmState,
+                       atoms.netWmState,
+                       atoms.netWmDesktop,
+                       atoms.netWmWindowType,
+                       XCB_ATOM_WM_TRANSIENT_FOR,
+                       atoms.netWmAllowedActions,
+                       atoms.netFrameExtents,
+                       XCB_ATOM_WM_NORMAL_HINTS,
+                       atoms.netWmName,
+                       XCB_ATOM_WM_NAME,
+                       XCB_ATOM_WM_CLASS,
+                       atoms.gtkApplicationId,
+                       atoms.kdeNetWmDesktopFile,
+                       XCB_ATOM_WM_CLIENT_MACHINE,
+                       atoms.vormeloHidden};
+    }
+    if (!connection_->alive()) {
+        entries_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool X11ScanCache::relevant(xcb_atom_t property) const {
+    return properties_.contains(property);
+}
+
+std::vector<std::optional<WindowFacts>> X11ScanCache::begin(const std::vector<xcb_window_t>& listed,
+                                                            const WindowManagerFacts& manager) {
+    std::vector<std::optional<WindowFacts>> reusable(listed.size());
+    if (!incremental_ || !connect()) {
+        return reusable;
+    }
+    xcb_connection_t* c = connection_->raw();
+    // A destroyed window is forgotten before anything is selected: X reuses window ids, and a
+    // new window under a known id has no events selected yet.
+    noteEvents();
+    // Windows that left the list are forgotten; the error a destroyed one answers is dropped
+    // with the events.
+    const std::set<xcb_window_t> current(listed.begin(), listed.end());
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (current.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.selected) {
+            const std::uint32_t none = 0;
+            xcb_change_window_attributes(c, it->first, XCB_CW_EVENT_MASK, &none);
+        }
+        it = entries_.erase(it);
+    }
+    std::vector<xcb_window_t> added;
+    for (const auto window : listed) {
+        if (entries_.try_emplace(window).second) {
+            added.push_back(window);
+        }
+    }
+    const bool synced = selectAndSync(added);
+    noteEvents();
+
+    const auto now = std::chrono::steady_clock::now();
+    const bool due =
+        !lastFullRead_ || (fullReadInterval_ && now - *lastFullRead_ >= *fullReadInterval_);
+    // What every window's minimised state depends on changed, or the events up to now could not
+    // be had: every window is read again.
+    if (due || !synced || manager_ != manager) {
+        for (auto& [window, entry] : entries_) {
+            entry.facts.reset();
+        }
+        lastFullRead_ = now;
+        manager_ = manager;
+        return reusable;
+    }
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const auto found = entries_.find(listed[i]);
+        if (found != entries_.end() && found->second.selected && !found->second.changed &&
+            found->second.facts) {
+            reusable[i] = found->second.facts;
+        }
+    }
+    return reusable;
+}
+
+void X11ScanCache::store(const WindowFacts& facts) {
+    const auto found = entries_.find(facts.window);
+    if (found == entries_.end()) {
+        return;  // not listed (a known window read again), or no incremental reads
+    }
+    auto& entry = found->second;
+    // Decorations measured from the window tree change with no event on the client: such windows
+    // are read in full every time.
+    if (entry.selected && !facts.invalid && !facts.late && !facts.extentsUnpublished) {
+        entry.facts = facts;
+        entry.changed = false;
+    } else {
+        entry.facts.reset();
+        entry.changed = true;
+    }
+}
+
+bool X11ScanCache::selectAndSync(const std::vector<xcb_window_t>& added) {
+    xcb_connection_t* c = connection_->raw();
+    const auto deadline = Clock::now() + syncDeadline;
+    if (added.empty()) {
+        // Events and replies arrive in order: once the answer to this request is in, so is
+        // every event of a change the server made before it.
+        PendingReply sync(c, xcb_get_input_focus(c).sequence);
+        return sync.take(deadline).received();
+    }
+    std::vector<xcb_void_cookie_t> selections;
+    selections.reserve(added.size());
+    for (const auto window : added) {
+        selections.push_back(
+            xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &watchedEvents));
+    }
+    const auto answers = checkRequests(c, selections, deadline);
+    bool synced = true;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        // A window whose events could not be selected is read in full every time.
+        if (answers[i].status == ReplyStatus::late || answers[i].status == ReplyStatus::lost) {
+            entries_.erase(added[i]);  // selected or not: tried again at the next scan
+            synced = false;
+        } else {
+            entries_[added[i]].selected = answers[i].received();
+        }
+    }
+    return synced;
+}
+
+void X11ScanCache::noteEvents() {
+    xcb_connection_t* c = connection_->raw();
+    const auto changed = [&](xcb_window_t window) {
+        const auto found = entries_.find(window);
+        if (found != entries_.end()) {
+            found->second.changed = true;
+        }
+    };
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        switch (event->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (relevant(notify->atom)) {
+                    changed(notify->window);
+                }
+                break;
+            }
+            case XCB_MAP_NOTIFY:
+                changed(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+                break;
+            case XCB_UNMAP_NOTIFY:
+                changed(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+                break;
+            case XCB_REPARENT_NOTIFY:
+                changed(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+                break;
+            case XCB_DESTROY_NOTIFY:
+                // Selected again, and read in full, should the id come back.
+                entries_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+                break;
+            default:
+                // Moves and resizes (ConfigureNotify): the frame is read on every scan anyway.
+                // Errors: of the selections dropped on windows already gone.
+                break;
+        }
+        std::free(event);
+    }
+}
+
+}  // namespace vormelo::x11

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the periodic scan keeps between runs so that it reads again only what has changed: a
+// connection of its own selecting property and structure events on every listed client (each X
+// client has its own event mask on a window, so this neither disturbs the application nor the
+// watches of writes), the windows those events name, and the last complete read of the others.
+// Used by one scan at a time (the client holds a lock across a scan).
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "access/x11/X11Connection.h"
+#include "access/x11/X11WindowReads.h"
+
+namespace vormelo::x11 {
+
+class X11ScanCache {
+public:
+    // How often the scan reads every window in full all the same: the fallback for changes that
+    // raise no event (an override-redirect flag turned on, say).
+    static constexpr std::chrono::seconds fullReadInterval{30};
+    // How long the round trip that makes the events up to now arrive may take.
+    static constexpr std::chrono::milliseconds syncDeadline{180};
+
+    // Opens its connection to `display` at the first scan; without one every scan reads in full.
+    explicit X11ScanCache(std::string display);
+    ~X11ScanCache();
+    X11ScanCache(const X11ScanCache&) = delete;
+    X11ScanCache& operator=(const X11ScanCache&) = delete;
+
+    // Every read in full, from now on (`false`) or again incremental (`true`).
+    void setIncremental(bool incremental);
+    // The time between the full reads; nothing: never (tests that check the incremental reads
+    // alone).
+    void setFullReadInterval(std::optional<std::chrono::milliseconds> interval);
+
+    // The start of a scan over `listed`, the distinct windows of the client list, read under
+    // `manager`: selects events on the windows new to the list (and stops on those that left
+    // it), makes every event up to now arrive and notes the windows they name. One answer per
+    // window of `listed`: its last complete read when nothing can have changed since, else
+    // nothing (the window is to be checked and read in full).
+    std::vector<std::optional<WindowFacts>> begin(const std::vector<xcb_window_t>& listed,
+                                                  const WindowManagerFacts& manager);
+    // The read of a listed window in full: kept when complete, forgotten otherwise.
+    void store(const WindowFacts& facts);
+
+private:
+    struct Entry {
+        bool selected = false;  // events are selected on it: they tell when it changed
+        bool changed = true;    // an event since its last complete read
+        std::optional<WindowFacts> facts;
+    };
+
+    bool connect();
+    // Selects events on `added` and waits until the server has handled the selections and sent
+    // every earlier event; false when it did not answer in time.
+    bool selectAndSync(const std::vector<xcb_window_t>& added);
+    void noteEvents();
+    bool relevant(xcb_atom_t property) const;
+
+    std::string display_;
+    std::shared_ptr<X11Connection> connection_;
+    bool connectTried_ = false;
+    bool incremental_ = true;
+    std::optional<std::chrono::milliseconds> fullReadInterval_ = fullReadInterval;
+    std::optional<std::chrono::steady_clock::time_point> lastFullRead_;
+    std::optional<WindowManagerFacts> manager_;
+    std::set<xcb_atom_t> properties_;
+    std::map<xcb_window_t, Entry> entries_;
+};
+
+}  // namespace vormelo::x11
