@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "access/AccessibilityClient.h"
@@ -194,8 +195,17 @@ private:
     // Scanning (WindowManagerScan.cpp).
     void startScan(std::function<void(const ScanResult&)> then);
     void accept(const ScanResult& result);
-    ManagedWindow reconcile(const WindowSnapshot& snapshot, const std::vector<WindowSnapshot>& all,
-                            const std::vector<ManagedWindow>& previous,
+    // What reconciling each scanned window looks up, made once per scan so that a scan costs
+    // about as much per window as there are windows, not as their square.
+    struct ScanLookups {
+        // The window each element was before the scan (the first, should two name one).
+        std::map<WindowElement, const ManagedWindow*> previousByElement;
+        // How many scanned windows share a process, document and title.
+        std::map<std::tuple<std::int32_t, std::string, std::string>, long> lookAlikes;
+    };
+    ScanLookups scanLookups(const ScanResult& result,
+                            const std::vector<ManagedWindow>& previous) const;
+    ManagedWindow reconcile(const WindowSnapshot& snapshot, const ScanLookups& lookups,
                             const std::vector<Display>& displays, std::set<Identifier>& seen,
                             std::map<Identifier, WindowSnapshot>& newHandles,
                             bool& arrangementFlag);

@@ -138,10 +138,11 @@ void WindowManager::accept(const ScanResult& result) {
     bool arrangementFlag = false;
 
     // 1. The windows found, reconciled in scan order.
+    const auto lookups = scanLookups(result, previous);
     std::vector<ManagedWindow> windows;
     for (const auto& snapshot : result.windows) {
-        windows.push_back(reconcile(snapshot, result.windows, previous, displays, seen, newHandles,
-                                    arrangementFlag));
+        windows.push_back(
+            reconcile(snapshot, lookups, displays, seen, newHandles, arrangementFlag));
     }
 
     // 2. Windows not seen: dropped, kept (no answer), or remembered (not read).
@@ -260,30 +261,33 @@ void WindowManager::accept(const ScanResult& result) {
     }
 }
 
-ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot,
-                                       const std::vector<WindowSnapshot>& all,
-                                       const std::vector<ManagedWindow>& previous,
+WindowManager::ScanLookups WindowManager::scanLookups(
+    const ScanResult& result, const std::vector<ManagedWindow>& previous) const {
+    ScanLookups lookups;
+    for (const auto& window : previous) {
+        if (auto handle = handles_.find(window.id); handle != handles_.end())
+            lookups.previousByElement.emplace(handle->second.element, &window);
+    }
+    for (const auto& s : result.windows)
+        ++lookups.lookAlikes[{s.pid, s.document, s.title}];
+    return lookups;
+}
+
+ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot, const ScanLookups& lookups,
                                        const std::vector<Display>& displays,
                                        std::set<Identifier>& seen,
                                        std::map<Identifier, WindowSnapshot>& newHandles,
                                        bool& arrangementFlag) {
     // 1-3. Who it was, whether it is new, and how many live windows look the same.
     const ManagedWindow* existing = nullptr;
-    for (const auto& window : previous) {
-        auto handle = handles_.find(window.id);
-        if (handle != handles_.end() && handle->second.element == snapshot.element) {
-            existing = &window;
-            break;
-        }
-    }
+    if (auto found = lookups.previousByElement.find(snapshot.element);
+        found != lookups.previousByElement.end())
+        existing = found->second;
     const bool isNew =
         std::any_of(createdWindows_.begin(), createdWindows_.end(),
                     [&](const auto& created) { return created.first == snapshot.element; }) ||
         newApplications_.count(snapshot.pid) > 0;
-    const auto liveCount = std::count_if(all.begin(), all.end(), [&](const WindowSnapshot& s) {
-        return s.pid == snapshot.pid && s.document == snapshot.document &&
-               s.title == snapshot.title;
-    });
+    const auto liveCount = lookups.lookAlikes.at({snapshot.pid, snapshot.document, snapshot.title});
 
     // 4. The saved window it continues after a restart: the one named by the mark we left on a
     // window we hid (whatever its title or process now), else the one that looks the same.
