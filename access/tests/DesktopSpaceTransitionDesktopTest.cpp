@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,6 +37,29 @@ private:
     std::unique_ptr<X11AnchorWindow> real_;
 };
 
+// The real anchor, with a probe run each time it finds itself the active window: the moment the
+// transition may answer. A probe on the change signals alone can read the root just before the
+// anchor turns active, while the transition's own read just after it does.
+class ProbedAnchor : public SpaceAnchor {
+public:
+    ProbedAnchor(std::unique_ptr<X11AnchorWindow> real, std::function<void()> probe)
+        : real_(std::move(real)), probe_(std::move(probe)) {}
+    void moveTo(Point origin) override { real_->moveTo(origin); }
+    void orderFront() override { real_->orderFront(); }
+    void orderOut() override { real_->orderOut(); }
+    AXError activateApplication() override { return real_->activateApplication(); }
+    bool isOnActiveSpace() override {
+        const bool active = real_->isOnActiveSpace();
+        if (active)
+            probe_();
+        return active;
+    }
+
+private:
+    std::unique_ptr<X11AnchorWindow> real_;
+    std::function<void()> probe_;
+};
+
 class DesktopSpaceTransitionDesktopTest : public desktop::DesktopTest {
 protected:
     void SetUp() override {
@@ -45,14 +69,16 @@ protected:
         }
         events = X11WindowEvents::start(nullptr, ::getpid());
         ASSERT_NE(events, nullptr);
-        // Connected before the transition observes: it sees each change first.
-        QObject::connect(events.get(), &WindowEvents::activeWindowChanged, [this] {
+        // Read independently of the anchor's own connection, when the anchor finds itself
+        // active (below) and at every change of the active window.
+        probe = [this] {
             const auto active = desktop().activeWindow();
             if (active && *active == anchorWindow && anchorWindow != 0) {
                 anchorSeenActive = true;
                 anchorFrameWhenActive = desktop().outerFrame(anchorWindow);
             }
-        });
+        };
+        QObject::connect(events.get(), &WindowEvents::activeWindowChanged, probe);
         spaceChanges = std::make_unique<WindowEventsSpaceChanges>(*events);
         transition = std::make_unique<DesktopSpaceTransition>(DesktopSpaceTransition::Environment{
             .frontmostFullScreenState = [this] { return activeWindowIsFullScreen(); },
@@ -66,7 +92,7 @@ protected:
                 if (anchorStaysBehind) {
                     return std::make_unique<AnchorThatStaysBehind>(std::move(anchor));
                 }
-                return anchor;
+                return std::make_unique<ProbedAnchor>(std::move(anchor), probe);
             },
             .mainScreenVisibleFrame =
                 [] {
@@ -144,6 +170,7 @@ protected:
     std::unique_ptr<WindowEventsSpaceChanges> spaceChanges;
     QtMainThreadScheduler scheduler;
     std::unique_ptr<DesktopSpaceTransition> transition;
+    std::function<void()> probe;
     int anchorsMade = 0;
     bool anchorStaysBehind = false;
     xcb_window_t anchorWindow = 0;
