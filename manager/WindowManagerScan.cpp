@@ -55,9 +55,10 @@ std::optional<std::string> WindowManager::unminimizableNews(
 void WindowManager::refreshWindows() {
     if (!monitoring_)
         return;
-    const bool trusted = env_.client.isTrusted();
-    if (trusted != isTrusted_) {
-        setTrusted(trusted);
+    // While trusted, the scan checks the trust itself (an unauthorized result withdraws it):
+    // one check per refresh instead of a second one here on the main thread.
+    if (!isTrusted_ && env_.client.isTrusted()) {
+        setTrusted(true);
         arrangementChanged();
     }
     if (!isTrusted_ || scanning_ || isBusy_)

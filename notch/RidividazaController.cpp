@@ -119,7 +119,15 @@ void RidividazaController::stateChanged() {
         if (found != state.projects.end())
             project = *found;
     }
-    showProjectFeedback(project);
+    // The capsule shows one event-loop turn later: the switch that changed the project sends its
+    // window changes first, and showing a panel takes longer than planning them.
+    QMetaObject::invokeMethod(
+        this,
+        [this, project] {
+            if (!stopped_)
+                showProjectFeedback(project);
+        },
+        Qt::QueuedConnection);
 }
 
 bool RidividazaController::gateOpen() const {

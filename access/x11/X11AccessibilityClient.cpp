@@ -217,7 +217,7 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     }
     // Any client may write the list: only distinct windows that the window manager manages are
     // read in full. A window with no change since its last complete read (X11ScanCache) is
-    // still managed, and only its frame is read again.
+    // still managed, and only its frame is read again, if it or its frame moved.
     std::vector<std::uint32_t> clients;
     std::map<xcb_window_t, WindowFacts> unchanged;
     if (clientList) {
@@ -252,20 +252,28 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
             windows.push_back(snapshot.element.window);
         }
     }
-    std::vector<WindowRequests> requests;
+    std::vector<std::optional<WindowRequests>> requests;
     requests.reserve(windows.size());
     for (const auto window : windows) {
-        requests.push_back(unchanged.contains(window)
-                               ? WindowRequests::sendFrame(*connection_, window)
-                               : WindowRequests::send(*connection_, window));
+        if (!unchanged.contains(window)) {
+            requests.push_back(WindowRequests::send(*connection_, window));
+        } else if (!scanCache_.frameCurrent(window)) {
+            requests.push_back(WindowRequests::sendFrame(*connection_, window));
+        } else {
+            requests.emplace_back();  // nothing to ask: its last read holds
+        }
     }
     std::vector<WindowFacts> reads;
     reads.reserve(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto earlier = unchanged.find(windows[i]);
-        reads.push_back(earlier != unchanged.end()
-                            ? requests[i].collectFrame(collector, std::move(earlier->second))
-                            : requests[i].collect(*connection_, collector, manager));
+        if (!requests[i]) {
+            reads.push_back(std::move(earlier->second));
+        } else if (earlier != unchanged.end()) {
+            reads.push_back(requests[i]->collectFrame(collector, std::move(earlier->second)));
+        } else {
+            reads.push_back(requests[i]->collect(*connection_, collector, manager));
+        }
     }
     measureUnpublishedFrames(*connection_, collector, reads);
     std::map<WindowElement, WindowFacts> facts;

@@ -6,10 +6,15 @@ namespace vormelo::x11 {
 
 namespace {
 
-// A full read's own properties, geometry aside, and what the check of a listed client reads
-// (WM_STATE, WM_CLASS, the map state and the parent): any change of those is an event here.
+// A full read's own properties, and what the check of a listed client reads (WM_STATE, WM_CLASS,
+// the map state and the parent): any change of those is an event here; a move or resize of the
+// client (ConfigureNotify, GravityNotify) only asks for its frame to be read again. The windows
+// above a client (its frame) get the same mask: a window can be both.
 constexpr std::uint32_t watchedEvents =
     XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+// Deeper than any window manager nests its frames; a chain that goes on is left unknown.
+constexpr int deepestChain = 8;
 
 }  // namespace
 
@@ -20,6 +25,7 @@ X11ScanCache::~X11ScanCache() = default;
 void X11ScanCache::setIncremental(bool incremental) {
     incremental_ = incremental;
     entries_.clear();
+    clientsUnder_.clear();
     // Closing the connection ends its selections: no events pile up that no scan takes.
     connection_.reset();
     connectTried_ = false;
@@ -53,6 +59,7 @@ bool X11ScanCache::connect() {
     }
     if (!connection_->alive()) {
         entries_.clear();
+        clientsUnder_.clear();
         return false;
     }
     return true;
@@ -80,11 +87,13 @@ std::vector<std::optional<WindowFacts>> X11ScanCache::begin(const std::vector<xc
             ++it;
             continue;
         }
-        if (it->second.selected) {
+        const bool selected = it->second.selected;
+        const auto window = it->first;
+        it = forget(it);
+        if (selected && !clientsUnder_.contains(window)) {
             const std::uint32_t none = 0;
-            xcb_change_window_attributes(c, it->first, XCB_CW_EVENT_MASK, &none);
+            xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
         }
-        it = entries_.erase(it);
     }
     std::vector<xcb_window_t> added;
     for (const auto window : listed) {
@@ -94,6 +103,7 @@ std::vector<std::optional<WindowFacts>> X11ScanCache::begin(const std::vector<xc
     }
     const bool synced = selectAndSync(added);
     noteEvents();
+    watchAncestors();
 
     const auto now = std::chrono::steady_clock::now();
     const bool due =
@@ -118,6 +128,12 @@ std::vector<std::optional<WindowFacts>> X11ScanCache::begin(const std::vector<xc
     return reusable;
 }
 
+bool X11ScanCache::frameCurrent(xcb_window_t window) const {
+    const auto found = entries_.find(window);
+    return found != entries_.end() && found->second.selected && found->second.chainKnown &&
+           !found->second.changed && !found->second.frameChanged && found->second.facts;
+}
+
 void X11ScanCache::store(const WindowFacts& facts) {
     const auto found = entries_.find(facts.window);
     if (found == entries_.end()) {
@@ -129,9 +145,91 @@ void X11ScanCache::store(const WindowFacts& facts) {
     if (entry.selected && !facts.invalid && !facts.late && !facts.extentsUnpublished) {
         entry.facts = facts;
         entry.changed = false;
+        entry.frameChanged = false;
     } else {
         entry.facts.reset();
         entry.changed = true;
+        entry.frameChanged = true;
+    }
+}
+
+X11ScanCache::Entries::iterator X11ScanCache::forget(Entries::iterator entry) {
+    forgetChain(entry->first, entry->second);
+    return entries_.erase(entry);
+}
+
+void X11ScanCache::forgetChain(xcb_window_t client, Entry& entry) {
+    entry.frameChanged = true;
+    entry.chainKnown = false;
+    for (const auto ancestor : entry.ancestors) {
+        const auto found = clientsUnder_.find(ancestor);
+        if (found == clientsUnder_.end()) {
+            continue;
+        }
+        found->second.erase(client);
+        if (found->second.empty()) {
+            clientsUnder_.erase(found);
+            // A window that is a listed client as well keeps its events.
+            if (!entries_.contains(ancestor) && connection_ && connection_->alive()) {
+                const std::uint32_t none = 0;
+                xcb_change_window_attributes(connection_->raw(), ancestor, XCB_CW_EVENT_MASK,
+                                             &none);
+            }
+        }
+    }
+    entry.ancestors.clear();
+}
+
+void X11ScanCache::watchAncestors() {
+    xcb_connection_t* c = connection_->raw();
+    const auto root = connection_->root();
+    // The window each unfinished chain has reached, its events already selected.
+    std::map<xcb_window_t, xcb_window_t> reached;
+    for (auto& [window, entry] : entries_) {
+        if (entry.selected && !entry.chainKnown) {
+            forgetChain(window, entry);
+            reached.emplace(window, window);
+        }
+    }
+    const auto deadline = Clock::now() + syncDeadline;
+    for (int depth = 0; depth < deepestChain && !reached.empty(); ++depth) {
+        std::vector<std::pair<xcb_window_t, PendingReply>> queries;
+        for (const auto& [client, window] : reached) {
+            queries.emplace_back(client, PendingReply(c, xcb_query_tree(c, window).sequence));
+        }
+        std::vector<xcb_window_t> newlyWatched;
+        std::vector<xcb_void_cookie_t> selections;
+        std::map<xcb_window_t, xcb_window_t> next;
+        for (auto& [client, query] : queries) {
+            const auto reply = query.take(deadline);
+            auto& entry = entries_.at(client);
+            if (!reply.received()) {
+                forgetChain(client, entry);  // tried again at the next scan
+                continue;
+            }
+            const auto parent = reply.as<xcb_query_tree_reply_t>()->parent;
+            if (parent == root || parent == XCB_NONE) {
+                entry.chainKnown = true;
+                continue;
+            }
+            entry.ancestors.push_back(parent);
+            auto& clients = clientsUnder_[parent];
+            if (clients.empty() && !entries_.contains(parent)) {
+                newlyWatched.push_back(parent);
+                selections.push_back(xcb_change_window_attributes_checked(
+                    c, parent, XCB_CW_EVENT_MASK, &watchedEvents));
+            }
+            clients.insert(client);
+            next.emplace(client, parent);
+        }
+        // The parents' own parents are asked for after these selections (the server handles a
+        // connection's requests in order); a selection refused means the window went: its
+        // DestroyNotify comes, or the next query fails.
+        checkRequests(c, selections, deadline);
+        reached = std::move(next);
+    }
+    for (const auto& [client, window] : reached) {
+        forgetChain(client, entries_.at(client));  // deeper than any frame: read every time
     }
 }
 
@@ -172,6 +270,29 @@ void X11ScanCache::noteEvents() {
             found->second.changed = true;
         }
     };
+    // A move, resize or restack of the window itself or of one above a client.
+    const auto moved = [&](xcb_window_t window) {
+        if (const auto found = entries_.find(window); found != entries_.end()) {
+            found->second.frameChanged = true;
+        }
+        if (const auto found = clientsUnder_.find(window); found != clientsUnder_.end()) {
+            for (const auto client : found->second) {
+                entries_.at(client).frameChanged = true;
+            }
+        }
+    };
+    // A window was reparented or destroyed: the chains through it are walked again.
+    const auto relinked = [&](xcb_window_t window) {
+        if (const auto found = entries_.find(window); found != entries_.end()) {
+            forgetChain(window, found->second);
+        }
+        if (const auto found = clientsUnder_.find(window); found != clientsUnder_.end()) {
+            const auto clients = found->second;
+            for (const auto client : clients) {
+                forgetChain(client, entries_.at(client));
+            }
+        }
+    };
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         switch (event->response_type & 0x7f) {
             case XCB_PROPERTY_NOTIFY: {
@@ -181,21 +302,44 @@ void X11ScanCache::noteEvents() {
                 }
                 break;
             }
-            case XCB_MAP_NOTIFY:
-                changed(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+            case XCB_MAP_NOTIFY: {
+                const auto window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+                changed(window);
+                moved(window);
                 break;
-            case XCB_UNMAP_NOTIFY:
-                changed(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+            }
+            case XCB_UNMAP_NOTIFY: {
+                const auto window =
+                    reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+                changed(window);
+                moved(window);
                 break;
-            case XCB_REPARENT_NOTIFY:
-                changed(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+            }
+            case XCB_REPARENT_NOTIFY: {
+                const auto window =
+                    reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window;
+                changed(window);
+                relinked(window);
                 break;
-            case XCB_DESTROY_NOTIFY:
+            }
+            case XCB_CONFIGURE_NOTIFY:
+                moved(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window);
+                break;
+            case XCB_GRAVITY_NOTIFY:
+                moved(reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->window);
+                break;
+            case XCB_DESTROY_NOTIFY: {
+                const auto window =
+                    reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+                relinked(window);
+                clientsUnder_.erase(window);
                 // Selected again, and read in full, should the id come back.
-                entries_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+                if (const auto found = entries_.find(window); found != entries_.end()) {
+                    forget(found);
+                }
                 break;
+            }
             default:
-                // Moves and resizes (ConfigureNotify): the frame is read on every scan anyway.
                 // Errors: of the selections dropped on windows already gone.
                 break;
         }

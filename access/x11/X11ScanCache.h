@@ -1,10 +1,11 @@
 #pragma once
 
 // What the periodic scan keeps between runs so that it reads again only what has changed: a
-// connection of its own selecting property and structure events on every listed client (each X
-// client has its own event mask on a window, so this neither disturbs the application nor the
-// watches of writes), the windows those events name, and the last complete read of the others.
-// Used by one scan at a time (the client holds a lock across a scan).
+// connection of its own selecting property and structure events on every listed client and
+// structure events on every window between a client and the root (its frame: each X client has
+// its own event mask on a window, so this neither disturbs the application, the window manager
+// nor the watches of writes), the windows those events name, and the last complete read of the
+// others. Used by one scan at a time (the client holds a lock across a scan).
 
 #include <xcb/xcb.h>
 
@@ -48,21 +49,37 @@ public:
     // nothing (the window is to be checked and read in full).
     std::vector<std::optional<WindowFacts>> begin(const std::vector<xcb_window_t>& listed,
                                                   const WindowManagerFacts& manager);
-    // The read of a listed window in full: kept when complete, forgotten otherwise.
+    // After `begin`: the frame of `window` (whose last read `begin` gave) cannot have moved or
+    // changed size since, as neither it nor any window above it has had a structure event.
+    bool frameCurrent(xcb_window_t window) const;
+    // The read of a listed window in full (or of its frame): kept when complete, forgotten
+    // otherwise.
     void store(const WindowFacts& facts);
 
 private:
     struct Entry {
-        bool selected = false;  // events are selected on it: they tell when it changed
-        bool changed = true;    // an event since its last complete read
+        bool selected = false;     // events are selected on it: they tell when it changed
+        bool changed = true;       // an event since its last complete read
+        bool frameChanged = true;  // a structure event on it or above it since its frame's read
+        bool chainKnown = false;   // events are selected on every window between it and the root
+        std::vector<xcb_window_t> ancestors;  // its parent, the parent's parent, ... (not the root)
         std::optional<WindowFacts> facts;
     };
+    using Entries = std::map<xcb_window_t, Entry>;
 
     bool connect();
     // Selects events on `added` and waits until the server has handled the selections and sent
     // every earlier event; false when it did not answer in time.
     bool selectAndSync(const std::vector<xcb_window_t>& added);
     void noteEvents();
+    // Selects events on the windows above each client whose chain is not known yet, parent by
+    // parent up to the root: every link is read after its lower window is watched, so no
+    // reparenting between the read and now goes unseen.
+    void watchAncestors();
+    // The client's frame needs reading again; with its chain of ancestors forgotten (walked
+    // again at the next scan) when one of them was reparented or destroyed.
+    void forgetChain(xcb_window_t client, Entry& entry);
+    Entries::iterator forget(Entries::iterator entry);
     bool relevant(xcb_atom_t property) const;
 
     std::string display_;
@@ -73,7 +90,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastFullRead_;
     std::optional<WindowManagerFacts> manager_;
     std::set<xcb_atom_t> properties_;
-    std::map<xcb_window_t, Entry> entries_;
+    Entries entries_;
+    std::map<xcb_window_t, std::set<xcb_window_t>> clientsUnder_;  // ancestor -> listed clients
 };
 
 }  // namespace vormelo::x11

@@ -42,6 +42,12 @@ protected:
         ManagerTest::TearDown();
     }
 
+    // The manager at rest, and the panels the controller shows one event-loop turn later.
+    void settleWithPanels() {
+        settle();
+        QCoreApplication::sendPostedEvents();
+    }
+
     RidividazaController& startController() {
         startManager();
         controller = std::make_unique<RidividazaController>(RidividazaEnvironment{
@@ -366,7 +372,8 @@ TEST_F(RidividazaControllerTest, everySwitchShowsTheCapsuleForOneSecondFromTheLa
     auto& c = startController();
     EXPECT_EQ(c.projectFeedback(), nullptr) << "nothing at start";
     manager->switchProject(project(2).id, false);
-    settle();
+    EXPECT_EQ(c.projectFeedback(), nullptr) << "the switch's window changes go out first";
+    settleWithPanels();
     ASSERT_NE(c.projectFeedback(), nullptr);
     auto& panel = c.projectFeedback()->panel();
     EXPECT_TRUE(panel.isVisible());
@@ -378,7 +385,7 @@ TEST_F(RidividazaControllerTest, everySwitchShowsTheCapsuleForOneSecondFromTheLa
 
     timers.advance(600ms);
     manager->switchProject(std::nullopt, false);
-    settle();
+    settleWithPanels();
     timers.advance(600ms);
     EXPECT_TRUE(panel.isVisible()) << "the second switch restarted the time-out";
     auto* text = panel.findChild<QLabel*>(QStringLiteral("capsuleText"));
@@ -389,7 +396,7 @@ TEST_F(RidividazaControllerTest, everySwitchShowsTheCapsuleForOneSecondFromTheLa
 
     // The same project again is no switch.
     manager->switchProject(std::nullopt, false);
-    settle();
+    settleWithPanels();
     EXPECT_FALSE(panel.isVisible());
 }
 
