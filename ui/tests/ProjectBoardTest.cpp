@@ -1197,6 +1197,7 @@ TEST_F(ProjectBoardTest, RebuildsKeepEachWindowsRowAndShowItsNewValue) {
         {"a project is removed, its windows become unassigned",
          [&] { manager->deleteProject(project(1).id); }},
         {"a project is added", [&] { ASSERT_TRUE(manager->addProject("Writing", "folder")); }},
+        {"a project is renamed", [&] { manager->renameProject(project(1).id, "Studio"); }},
     };
 
     for (const Step& step : steps) {
@@ -1226,6 +1227,15 @@ TEST_F(ProjectBoardTest, RebuildsKeepEachWindowsRowAndShowItsNewValue) {
         ASSERT_EQ(shown.size(), manager->state().projects.size());
         for (std::size_t i = 0; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i]->project().id, project(i).id);
+            // The header as a new column would show it: name, position, active mark.
+            const QString name = QString::fromStdString(project(i).name);
+            const bool active = manager->state().activeProjectID == project(i).id;
+            EXPECT_EQ(shown[i]->findChild<ElidedLabel*>("projectName")->text(), name);
+            EXPECT_EQ(shown[i]->projectButton()->toolTip(),
+                      projectSwitchHelp(name, static_cast<int>(i)));
+            EXPECT_EQ(shown[i]->projectButton()->isChecked(), active) << name.toStdString();
+            EXPECT_EQ(shown[i]->findChild<QLabel*>("activeCheckmark") != nullptr, active)
+                << name.toStdString();
             const auto before = columnsBefore.find(project(i).id);
             if (before != columnsBefore.end()) {
                 EXPECT_EQ(shown[i], before->second.data()) << "the project keeps its column";
