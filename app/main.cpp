@@ -23,6 +23,7 @@
 #include "access/x11/X11GlobalShortcuts.h"
 #include "access/x11/X11WindowEvents.h"
 #include "app/BoardScreens.h"
+#include "app/MainThreadStallProbe.h"
 #include "app/QtDisplays.h"
 #include "app/SignalQuitter.h"
 #include "app/SingleInstance.h"
@@ -154,6 +155,8 @@ int runProgram(int argc, char** argv, std::string& restartPath) {
         case SingleInstance::Role::primary:
             break;
     }
+    // Only when VORMELO_STALL_LOG names a file: the stalls of the main thread, for benchmarks.
+    const auto stallProbe = MainThreadStallProbe::fromEnvironment();
 
     // Declared so that the queue stops (and finishes its jobs) before what its jobs use goes.
     x11::X11AccessibilityClient client;

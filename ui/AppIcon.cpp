@@ -234,6 +234,11 @@ AppIcon::AppIcon(std::string bundleID, double size, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void AppIcon::setBundleID(std::string bundleID) {
+    bundleID_ = std::move(bundleID);
+    update();
+}
+
 QSize AppIcon::sizeHint() const {
     return {edge_, edge_};
 }

@@ -20,6 +20,7 @@ public:
     AppIcon(std::string bundleID, double size, QWidget* parent = nullptr);
 
     const std::string& bundleID() const { return bundleID_; }
+    void setBundleID(std::string bundleID);
     QSize sizeHint() const override;
 
 protected:

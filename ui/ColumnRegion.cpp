@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <cmath>
+#include <unordered_set>
 
 #include "ui/ColumnWidth.h"
 #include "ui/RetireWidget.h"
@@ -22,12 +23,17 @@ ColumnRegion::ColumnRegion(QWidget* parent) : SidewaysScrollArea(parent), row_(n
 }
 
 void ColumnRegion::setColumns(std::vector<QWidget*> columns) {
-    for (QWidget* old : columns_)
-        retireWidget(old);
+    const std::unordered_set<QWidget*> listed(columns.begin(), columns.end());
+    for (QWidget* old : columns_) {
+        if (!listed.contains(old))
+            retireWidget(old);
+    }
     columns_ = std::move(columns);
     for (QWidget* column : columns_) {
-        column->setParent(row_);
+        if (column->parentWidget() != row_)
+            column->setParent(row_);
         column->show();
+        // Also for a kept column: its list of windows may be new. Installing again is harmless.
         for (auto* list : column->findChildren<QAbstractScrollArea*>())
             passShiftWheelFrom(*list);
     }

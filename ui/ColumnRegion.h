@@ -18,7 +18,8 @@ public:
 
     explicit ColumnRegion(QWidget* parent = nullptr);
 
-    // Shows `columns` (taking ownership) in place of the current ones.
+    // Shows `columns` in order: columns shown already stay (in their new places), new ones are
+    // taken over, and those no longer listed are retired.
     void setColumns(std::vector<QWidget*> columns);
     const std::vector<QWidget*>& columns() const { return columns_; }
     // Scrolls the row so that `column` is in view.

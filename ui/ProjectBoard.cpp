@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <unordered_map>
 #include <utility>
 
 #include "manager/WindowManager.h"
@@ -31,6 +32,7 @@
 #include "ui/UiColours.h"
 #include "ui/UnassignedStrip.h"
 #include "ui/WindowRow.h"
+#include "ui/WindowRowPool.h"
 #include "ui/WindowText.h"
 
 namespace vormelo {
@@ -208,10 +210,26 @@ void ProjectBoard::rebuildPending() {
     const unsigned parts = std::exchange(pendingParts_, 0);
     if (parts & cardPart)
         rebuildPermissionCard();
-    if (parts & columnsPart)
-        rebuildColumns();
-    if (parts & unassignedPart)
-        rebuildUnassigned();
+    {
+        // A window keeps its row across the parts rebuilt together, wherever it moved.
+        WindowRowPool rows(manager_);
+        if (parts & columnsPart) {
+            for (QWidget* widget : columns_->columns()) {
+                if (auto* column = qobject_cast<ProjectColumn*>(widget)) {
+                    for (WindowRow* row : column->rows())
+                        rows.offer(row);
+                }
+            }
+        }
+        if (parts & unassignedPart) {
+            for (QWidget* row : strip_->rows())
+                rows.offer(qobject_cast<WindowRow*>(row));
+        }
+        if (parts & columnsPart)
+            rebuildColumns(rows);
+        if (parts & unassignedPart)
+            rebuildUnassigned(rows);
+    }
     if (parts & toolbarPart)
         toolbar_->refresh();
     if (parts & statusPart)
@@ -230,7 +248,12 @@ void ProjectBoard::rebuildPermissionCard() {
     permissionCard_->show();
 }
 
-void ProjectBoard::rebuildColumns() {
+void ProjectBoard::rebuildColumns(WindowRowPool& rows) {
+    std::unordered_map<Identifier, ProjectColumn*> shown;
+    for (QWidget* widget : columns_->columns()) {
+        if (auto* column = qobject_cast<ProjectColumn*>(widget))
+            shown.emplace(column->project().id, column);
+    }
     std::vector<QWidget*> columns;
     const auto& projects = manager_.state().projects;
     columns.reserve(projects.size());
@@ -239,16 +262,24 @@ void ProjectBoard::rebuildColumns() {
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const Project& project = projects[i];
         const bool isNew = !shownProjects_.empty() && !shownProjects_.contains(project.id);
-        columns.push_back(new ProjectColumn(
-            manager_, project, static_cast<int>(i),
-            [self, project] {
-                if (self)
-                    self->openEditor(ProjectDraft::rename(project));
-            },
-            [self, project] {
-                if (self)
-                    self->confirmRemoval(project);
-            }));
+        auto rename = [self, project] {
+            if (self)
+                self->openEditor(ProjectDraft::rename(project));
+        };
+        auto remove = [self, project] {
+            if (self)
+                self->confirmRemoval(project);
+        };
+        const int index = static_cast<int>(i);
+        // A project keeps its column; the columns of projects gone are retired by setColumns.
+        if (const auto found = shown.find(project.id); found != shown.end()) {
+            found->second->refresh(project, index, std::move(rename), std::move(remove), rows);
+            columns.push_back(found->second);
+            shown.erase(found);
+        } else {
+            columns.push_back(new ProjectColumn(manager_, project, index, std::move(rename),
+                                                std::move(remove), rows));
+        }
         if (isNew)
             added = columns.back();
     }
@@ -261,7 +292,7 @@ void ProjectBoard::rebuildColumns() {
         columns_->scrollToColumn(added);
 }
 
-void ProjectBoard::rebuildUnassigned() {
+void ProjectBoard::rebuildUnassigned(WindowRowPool& rows) {
     ui::UnassignedStrip::Content content;
     content.expanded = showUnassigned_;
     content.unassignedSelected = !manager_.state().activeProjectID.has_value();
@@ -270,7 +301,7 @@ void ProjectBoard::rebuildUnassigned() {
             continue;
         ++content.windowCount;
         if (showUnassigned_)
-            content.rows.push_back(new WindowRow(manager_, window));
+            content.rows.push_back(rows.take(window));
     }
     strip_->setContent(std::move(content));
 }

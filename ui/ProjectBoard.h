@@ -17,6 +17,7 @@ class QToolButton;
 namespace vormelo {
 
 class WindowManager;
+class WindowRowPool;
 
 namespace ui {
 class BoardStatusArea;
@@ -88,8 +89,10 @@ private:
     void flushRebuild();
     void rebuildPending();
     void rebuildPermissionCard();
-    void rebuildColumns();
-    void rebuildUnassigned();
+    // Each project keeps its column and each window its row (from `rows`): only what changed is
+    // built, moved or retired.
+    void rebuildColumns(WindowRowPool& rows);
+    void rebuildUnassigned(WindowRowPool& rows);
     void sheetClosed(QObject* sheet);
     // Closes `sheet` without treating it as the user's answer.
     void discardSheet(QWidget* sheet);

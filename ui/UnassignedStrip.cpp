@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <unordered_set>
 
 #include "ui/BoardStyle.h"
 #include "ui/OverlayScrollBars.h"
@@ -85,11 +86,15 @@ void UnassignedStrip::setContent(Content content) {
     switch_->setSelected(content.unassignedSelected);
     switch_->updateGeometry();
 
-    for (QWidget* old : rows_)
-        retireWidget(old);
+    const std::unordered_set<QWidget*> listed(content.rows.begin(), content.rows.end());
+    for (QWidget* old : rows_) {
+        if (!listed.contains(old) && old->parentWidget() == rowsHolder_)
+            retireWidget(old);
+    }
     rows_ = std::move(content.rows);
     for (QWidget* row : rows_) {
-        row->setParent(rowsHolder_);
+        if (row->parentWidget() != rowsHolder_)
+            row->setParent(rowsHolder_);
         row->show();
     }
     rowsArea_->setVisible(content.expanded);

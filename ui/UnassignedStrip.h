@@ -16,8 +16,8 @@ namespace vormelo::ui {
 
 // The board's strip of windows that belong to no project: a chevron that expands or collapses
 // it, the button that selects "Unassigned" with the count, and one row per window in a sideways
-// scroll area (the wheel moves it sideways). It keeps no state: the board hands it the values on
-// every rebuild.
+// scroll area (the wheel moves it sideways). It keeps no state: the board hands it the values and
+// the rows on every rebuild.
 class UnassignedStrip : public QWidget {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ public:
         std::size_t windowCount = 0;
         bool expanded = true;
         bool unassignedSelected = false;
-        // The rows, one per unassigned window, in order (built only while expanded).
+        // The rows, one per unassigned window, in order (only while expanded).
         std::vector<QWidget*> rows;
     };
 
@@ -39,7 +39,9 @@ public:
     UnassignedStrip(std::function<void()> toggle, std::function<void()> select,
                     QWidget* parent = nullptr);
 
-    // Shows `content`, taking ownership of its rows; the scroll position is kept.
+    // Shows `content`; the scroll position is kept. Rows shown already stay (in their new places),
+    // new ones are taken over, and those no longer listed are retired unless another widget has
+    // taken them meanwhile.
     void setContent(Content content);
 
     QToolButton* chevron() const { return chevron_; }

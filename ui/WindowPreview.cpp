@@ -39,6 +39,12 @@ WindowPreview::WindowPreview(std::vector<ManagedWindow> windows, QWidget* parent
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void WindowPreview::setWindows(const std::vector<ManagedWindow>& windows) {
+    drawn_ = previewWindows(windows);
+    setAccessibleName(windowPositionsLabel(windows.size()));
+    update();
+}
+
 std::vector<QRectF> WindowPreview::tiles() const {
     return previewTiles(drawn_, QSizeF(size()));
 }

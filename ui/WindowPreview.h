@@ -17,6 +17,9 @@ class WindowPreview : public QWidget {
 public:
     explicit WindowPreview(std::vector<ManagedWindow> windows, QWidget* parent = nullptr);
 
+    // Shows `windows` in place of the windows it was given.
+    void setWindows(const std::vector<ManagedWindow>& windows);
+
     // The tiles at the current size, in the order of drawnWindows().
     std::vector<QRectF> tiles() const;
     const std::vector<ManagedWindow>& drawnWindows() const { return drawn_; }

@@ -12,6 +12,7 @@
 #include "ui/MenuButton.h"
 #include "ui/MenuStyle.h"
 #include "ui/PlainButton.h"
+#include "ui/RetireWidget.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UiColours.h"
 #include "ui/WindowText.h"
@@ -38,7 +39,6 @@ ElidedLabel* makeText(const QString& text, int pixels, const QColor& colour, QWi
 WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* parent)
     : QWidget(parent), manager_(manager), window_(std::move(window)) {
     setObjectName(QStringLiteral("windowRow"));
-    const QString title = displayTitle(window_);
 
     auto* row = new QHBoxLayout(this);
     // The window button brings its own room for the focus ring: together 7 and 6 around the label.
@@ -48,22 +48,21 @@ WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* pare
 
     windowButton_ = new PlainButton(this);
     windowButton_->setObjectName(QStringLiteral("windowButton"));
-    windowButton_->setToolTip(plainToolTip(QStringLiteral("Show ") + title));
-    windowButton_->setAccessibleName(title);
-    windowButton_->setAccessibleDescription(windowSubtitle(window_));
     auto* label = new QHBoxLayout(windowButton_);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(7);
-    label->addWidget(new AppIcon(window_.bundleID, iconSize, windowButton_));
+    icon_ = new AppIcon(window_.bundleID, iconSize, windowButton_);
+    label->addWidget(icon_);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    title_ = makeText(title, 11, ui::primaryText(), windowButton_);
+    title_ = makeText({}, 11, ui::primaryText(), windowButton_);
     title_->setObjectName(QStringLiteral("windowTitle"));
-    subtitle_ = makeText(windowSubtitle(window_), 9, ui::secondaryText(), windowButton_);
+    subtitle_ = makeText({}, 9, ui::secondaryText(), windowButton_);
     subtitle_->setObjectName(QStringLiteral("windowSubtitle"));
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     label->addLayout(texts, 1);
+    // The row is kept for its window only: the id never changes.
     const Identifier id = window_.id;
     connect(windowButton_, &QAbstractButton::clicked, this,
             [&manager, id] { manager.focusWindow(id); });
@@ -71,9 +70,33 @@ WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* pare
 
     assignButton_ = makeMenuButton([this] { return assignMenu(); }, this);
     assignButton_->setObjectName(QStringLiteral("assignButton"));
+    row->addWidget(assignButton_, 0, Qt::AlignVCenter);
+    showWindow();
+}
+
+void WindowRow::setWindow(ManagedWindow window) {
+    if (assignMenu_ != nullptr) {
+        ui::retireWidget(assignMenu_);
+        assignMenu_ = nullptr;
+    }
+    if (window == window_)
+        return;
+    window_ = std::move(window);
+    showWindow();
+}
+
+void WindowRow::showWindow() {
+    const QString title = displayTitle(window_);
+    const QString subtitle = windowSubtitle(window_);
+    windowButton_->setToolTip(plainToolTip(QStringLiteral("Show ") + title));
+    windowButton_->setAccessibleName(title);
+    windowButton_->setAccessibleDescription(subtitle);
+    if (icon_->bundleID() != window_.bundleID)
+        icon_->setBundleID(window_.bundleID);
+    title_->setText(title);
+    subtitle_->setText(subtitle);
     assignButton_->setAccessibleName(QStringLiteral("Assign ") + title +
                                      QStringLiteral(" to a project"));
-    row->addWidget(assignButton_, 0, Qt::AlignVCenter);
 }
 
 QMenu* WindowRow::assignMenu() {

@@ -21,8 +21,11 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "core/UnicodeText.h"
 #include "manager/tests/ManagerFixture.h"
@@ -43,6 +46,7 @@
 #include "ui/UiColours.h"
 #include "ui/UnassignedStrip.h"
 #include "ui/WindowRow.h"
+#include "ui/WindowText.h"
 #include "ui/WrappingText.h"
 #include "ui/tests/PixelProbe.h"
 
@@ -924,8 +928,8 @@ TEST_F(ProjectBoardTest, RebuildsKeepTheScrollPositions) {
     EXPECT_EQ(rows->value(), 100);
 }
 
-// Every rebuild replaces the columns and rows: the replaced widgets are deleted, and a row builds
-// its menu only when asked, so the board's widgets follow its windows, not its history.
+// Rebuilds keep the columns and rows, and delete what they replace; a row builds its menu only
+// when asked, so the board's widgets follow its windows, not its history.
 TEST_F(ProjectBoardTest, RebuildsLeaveNoWidgetsBehindAndRowsBuildTheirMenusWhenOpened) {
     startWithWindows(4, 4, 12);
     showBoard();
@@ -960,32 +964,29 @@ TEST_F(ProjectBoardTest, RebuildsLeaveNoWidgetsBehindAndRowsBuildTheirMenusWhenO
 TEST_F(ProjectBoardTest, ARebuildWaitsWhileAMenuIsOpen) {
     startWithWindows();
     showBoard();
-    const auto before = board->columnRegion()->columns();
+    const std::string name = project(0).name;
     QMenu* menu = toolbar().layoutButton()->menu();
     menu->popup(toolbar().layoutButton()->mapToGlobal(QPoint(0, 0)));
     ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }));
 
     manager->renameProject(project(0).id, "Home");
     settle();
-    EXPECT_EQ(board->columnRegion()->columns(), before) << "the open menu's widgets stay";
+    EXPECT_EQ(columns()[0]->project().name, name) << "the open menu's board stays as it was";
     EXPECT_EQ(menu->actions().size(), 5);
 
     menu->hide();
-    ASSERT_TRUE(waitUntil([&] { return board->columnRegion()->columns() != before; }));
-    EXPECT_EQ(columns()[0]->project().name, "Home");
+    ASSERT_TRUE(waitUntil([&] { return columns()[0]->project().name == "Home"; }));
 
     // A menu deleted while it is open lets the rebuild go ahead as well.
     auto* other = new QMenu(board.get());
     other->addAction(QStringLiteral("Something"));
     other->popup(QPoint(10, 10));
     ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == other; }));
-    const auto shown = board->columnRegion()->columns();
     manager->renameProject(project(0).id, "House");
     settle();
-    EXPECT_EQ(board->columnRegion()->columns(), shown);
+    EXPECT_EQ(columns()[0]->project().name, "Home");
     delete other;
-    ASSERT_TRUE(waitUntil([&] { return board->columnRegion()->columns() != shown; }));
-    EXPECT_EQ(columns()[0]->project().name, "House");
+    ASSERT_TRUE(waitUntil([&] { return columns()[0]->project().name == "House"; }));
 }
 
 // Choosing from the open menu: the menu closes, the manager changes, the board rebuilds the very
@@ -1118,6 +1119,193 @@ TEST_F(ProjectBoardTest, TheMaterialHidesWhatIsBehindTheBoard) {
         const QColor a = white.pixelColor(20, 20), b = black.pixelColor(20, 20);
         EXPECT_LE(std::abs(a.red() - b.red()), 2) << darkening;
     }
+}
+
+// The rows a rebuild leaves, checked after each step of a sequence of manager changes: every
+// window shown has exactly one row, in its project's column (or the unassigned strip), in the
+// manager's order, showing its current title and subtitle; a window shown before keeps the very
+// same row and a project its column; the rows of windows gone are deleted.
+TEST_F(ProjectBoardTest, RebuildsKeepEachWindowsRowAndShowItsNewValue) {
+    writeRules();
+    std::vector<WindowElement> notes, shells, pictures;
+    for (int i = 0; i < 3; ++i)
+        notes.push_back(fake.addWindow({.pid = editorPID, .title = "notes " + std::to_string(i)}));
+    for (int i = 0; i < 2; ++i)
+        shells.push_back(
+            fake.addWindow({.pid = terminalPID, .title = "shell " + std::to_string(i)}));
+    for (int i = 0; i < 2; ++i) {
+        pictures.push_back(
+            fake.addWindow({.pid = viewerPID, .title = "picture " + std::to_string(i)}));
+    }
+    startManager();
+    showBoard();
+    settle();
+
+    auto rowOf = [&](const Identifier& id) {
+        std::vector<WindowRow*> found;
+        for (auto* row : board->findChildren<WindowRow*>()) {
+            if (row->window().id == id)
+                found.push_back(row);
+        }
+        return found;
+    };
+    auto windowIDs = [&] {
+        std::vector<Identifier> ids;
+        for (const auto& window : manager->windows())
+            ids.push_back(window.id);
+        return ids;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool reorders = false;
+    };
+    const Step steps[] = {
+        {"nothing changes", [&] { manager->refreshWindows(); }},
+        {"a project switch hides and shows windows",
+         [&] { manager->switchProject(project(2).id, false); }},
+        {"a title changes",
+         [&] {
+             fake.updateWindow(notes[0], [](FakeWindow& w) { w.title = "renamed notes"; });
+             manager->refreshWindows();
+         }},
+        {"a window closes",
+         [&] {
+             fake.removeWindow(notes[1]);
+             manager->refreshWindows();
+         }},
+        {"a window opens",
+         [&] {
+             notes.push_back(fake.addWindow({.pid = editorPID, .title = "notes new"}));
+             manager->refreshWindows();
+         }},
+        {"a window moves to another project",
+         [&] { manager->assignWindow(idOf(notes[0]), project(2).id); }},
+        {"a window leaves its project",
+         [&] { manager->assignWindow(idOf(shells[0]), std::nullopt); }},
+        {"an unassigned window joins the empty project",
+         [&] { manager->assignWindow(idOf(pictures[0]), project(0).id); }},
+        {"the order changes",
+         [&] {
+             // A window brought to the front comes last in the stacking order a scan follows.
+             manager->focusWindow(idOf(notes[2]));
+             settle();
+             manager->refreshWindows();
+         },
+         true},
+        {"a project is removed, its windows become unassigned",
+         [&] { manager->deleteProject(project(1).id); }},
+        {"a project is added", [&] { ASSERT_TRUE(manager->addProject("Writing", "folder")); }},
+        {"a project is renamed", [&] { manager->renameProject(project(1).id, "Studio"); }},
+    };
+
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::map<Identifier, QPointer<WindowRow>> rowsBefore;
+        for (auto* row : board->findChildren<WindowRow*>())
+            rowsBefore.emplace(row->window().id, row);
+        std::map<Identifier, QPointer<ProjectColumn>> columnsBefore;
+        for (auto* column : columns())
+            columnsBefore.emplace(column->project().id, column);
+        const auto orderBefore = windowIDs();
+
+        step.change();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        if (step.reorders) {
+            auto sortedBefore = orderBefore;
+            auto sortedAfter = windowIDs();
+            ASSERT_NE(sortedAfter, orderBefore) << "the step must change the order";
+            std::sort(sortedBefore.begin(), sortedBefore.end());
+            std::sort(sortedAfter.begin(), sortedAfter.end());
+            ASSERT_EQ(sortedAfter, sortedBefore) << "the same windows";
+        }
+
+        const auto shown = columns();
+        ASSERT_EQ(shown.size(), manager->state().projects.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->project().id, project(i).id);
+            // The header as a new column would show it: name, position, active mark.
+            const QString name = QString::fromStdString(project(i).name);
+            const bool active = manager->state().activeProjectID == project(i).id;
+            EXPECT_EQ(shown[i]->findChild<ElidedLabel*>("projectName")->text(), name);
+            EXPECT_EQ(shown[i]->projectButton()->toolTip(),
+                      projectSwitchHelp(name, static_cast<int>(i)));
+            EXPECT_EQ(shown[i]->projectButton()->isChecked(), active) << name.toStdString();
+            EXPECT_EQ(shown[i]->findChild<QLabel*>("activeCheckmark") != nullptr, active)
+                << name.toStdString();
+            const auto before = columnsBefore.find(project(i).id);
+            if (before != columnsBefore.end()) {
+                EXPECT_EQ(shown[i], before->second.data()) << "the project keeps its column";
+            }
+        }
+        // Per column, and the strip: the rows' positions along their list, in the manager's order.
+        std::map<QWidget*, int> lastPlace;
+        std::set<Identifier> present;
+        for (const ManagedWindow& window : manager->windows()) {
+            present.insert(window.id);
+            const auto rows = rowOf(window.id);
+            ASSERT_EQ(rows.size(), 1u) << window.title;
+            WindowRow* row = rows.front();
+            const auto before = rowsBefore.find(window.id);
+            if (before != rowsBefore.end()) {
+                EXPECT_EQ(row, before->second.data()) << window.title << " keeps its row";
+            }
+            EXPECT_TRUE(row->isVisible()) << window.title;
+            EXPECT_EQ(row->titleLabel()->text(), displayTitle(window));
+            EXPECT_EQ(row->subtitleLabel()->text(), windowSubtitle(window));
+            EXPECT_EQ(row->windowButton()->accessibleName(), displayTitle(window));
+
+            QWidget* place = &strip();
+            for (auto* column : shown) {
+                if (window.projectID == column->project().id)
+                    place = column;
+            }
+            ASSERT_TRUE(place->isAncestorOf(row)) << window.title << " is in the wrong place";
+            const QPoint corner = row->mapTo(place, QPoint(0, 0));
+            const int along = place == &strip() ? corner.x() : corner.y();
+            const auto last = lastPlace.find(place);
+            if (last != lastPlace.end()) {
+                EXPECT_GT(along, last->second) << window.title << " is out of order";
+            }
+            lastPlace[place] = along;
+        }
+        EXPECT_EQ(board->findChildren<WindowRow*>().size(), qsizetype(present.size()));
+        for (const auto& [id, row] : rowsBefore) {
+            if (!present.contains(id)) {
+                EXPECT_TRUE(row.isNull()) << "the row of a window gone is deleted";
+            }
+        }
+    }
+}
+
+// A kept row or column acts on the current values: the assign menu a row built before lists the
+// projects as they are now, and a column's rename starts from the project's current name.
+TEST_F(ProjectBoardTest, KeptRowsAndColumnsActOnTheCurrentValues) {
+    startWithWindows(1, 1, 1);
+    showBoard();
+    auto* row = qobject_cast<WindowRow*>(strip().rows().front());
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->assignMenu()->actions().size(), 6);
+    const QPointer<ProjectColumn> design = columns()[2];
+
+    ASSERT_TRUE(manager->addProject("Writing", "folder"));
+    manager->renameProject(project(2).id, "Studio");
+    settle();
+    ASSERT_EQ(strip().rows().front(), row);
+    QStringList names;
+    for (auto* action : row->assignMenu()->actions())
+        names << action->text();
+    EXPECT_EQ(names, QStringList({"Personal", "Development", "Studio", "Writing",
+                                  "Move all Viewer windows", "", "Unassign window"}));
+
+    ASSERT_EQ(columns()[2], design.data());
+    design->manageMenu()->findChild<QAction*>("renameProject")->trigger();
+    ASSERT_TRUE(board->editor());
+    EXPECT_EQ(board->editor()->projectID, project(2).id);
+    EXPECT_EQ(board->editor()->name, "Studio");
 }
 
 }  // namespace
