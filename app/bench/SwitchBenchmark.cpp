@@ -7,13 +7,16 @@
 // every window of the new project is Normal and sits on one of the planned frames (1 px
 // tolerance). Bare and vormelo rounds take turns in `--blocks` blocks (vormelo is started for each
 // of its blocks), so that the machine's load changing during the run weighs on both alike; the
-// script rounds run once. Then the idle CPU of vormelo over a period with the largest window count,
-// and the time vormelo takes to quit (restoring the windows of the project it hid).
+// script rounds run once (with up to 200 windows: beyond, a round of it takes many seconds). Then
+// the idle CPU of vormelo over a period with the largest window count, and the time vormelo takes
+// to quit (restoring the windows of the project it hid).
 // The board, shown at launch, is dismissed first with a click elsewhere, as when the shortcut is
-// pressed while working in another program; `--board shown` keeps it up (it is then rebuilt on
-// every switch).
+// pressed while working in another program; with the board shown it is rebuilt on every switch.
+// `--board both` (the default) measures every count both ways. Vormelo runs with a main-thread
+// stall probe (VORMELO_STALL_LOG): the longest stall during its rounds is reported, and its
+// resident memory after them.
 // Usage: SwitchBenchmark VORMELO_BINARY [--rounds N] [--blocks B] [--idle-seconds S]
-//                                       [--counts 10,50] [--board hidden|shown]
+//                                       [--counts 10,50] [--board hidden|shown|both]
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -58,8 +61,11 @@ struct Options {
     int idleSeconds = 60;
     int blocks = 4;
     std::vector<int> counts{10, 50};
-    bool boardShown = false;
+    std::vector<bool> boardModes{false, true};  // board shown during the switches
 };
+
+// The script of wmctrl and xdotool calls runs with this many windows at most.
+constexpr int largestScriptCount = 200;
 
 // Watches the client windows through this program's own connection.
 class Observer {
@@ -341,10 +347,42 @@ constexpr auto settlePause = 300ms;
 
 struct Measured {
     std::vector<double> vormelo, bare, script;
+    // When each vormelo round started and ended, for the stalls during it.
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> vormeloRounds;
 };
+
+// The longest main-thread stall the probe logged (lines "<steady µs at its end> <ms>") that
+// ended during one of `rounds`; nothing when none did.
+std::optional<double> longestStall(
+    const std::string& logPath,
+    const std::vector<std::pair<Clock::time_point, Clock::time_point>>& rounds) {
+    std::ifstream log(logPath);
+    std::optional<double> longest;
+    long long endMicroseconds = 0;
+    double milliseconds = 0;
+    while (log >> endMicroseconds >> milliseconds) {
+        const Clock::time_point end{std::chrono::microseconds(endMicroseconds)};
+        for (const auto& [from, to] : rounds) {
+            if (end >= from && end <= to && (!longest || milliseconds > *longest))
+                longest = milliseconds;
+        }
+    }
+    return longest;
+}
+
+// Resident memory of a process in MB, from /proc.
+std::optional<double> residentMegabytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;  // kB
+    }
+    return std::nullopt;
+}
 
 // The windows of one count, half in each project, and the frames a switch gives them.
 struct Scene {
+    const std::string vormelo;
     const desktop::DesktopSession& session;
     Observer& observer;
     std::vector<xcb_window_t> one, two;
@@ -403,21 +441,26 @@ std::optional<double> scriptRound(const Scene& scene, bool toTwo) {
 }
 
 // One switch by Control + Alt + 2 (or 1) pressed while vormelo runs.
-std::optional<double> vormeloRound(const Scene& scene, const ShortcutKeys& keys, bool toTwo) {
+std::optional<double> vormeloRound(const Scene& scene, const ShortcutKeys& keys, bool toTwo,
+                                   Measured* measured = nullptr) {
     focusWindow(scene.session, scene.observer.connection(), scene.hidden(toTwo).front());
     const auto t0 = Clock::now();
     pressShortcut(scene.observer.connection(), keys, toTwo ? 2 : 1);
     const auto done =
         scene.observer.waitUntil([&](const Observer& o) { return scene.switched(o, toTwo); }, 20s);
     std::this_thread::sleep_for(settlePause);
+    // The stalls of the switch and of its follow-up work (the board's rebuild, the rescan).
+    if (measured != nullptr)
+        measured->vormeloRounds.emplace_back(t0, Clock::now());
     return millisecondsFrom(t0, done);
 }
 
 // Starts vormelo with project 1 holding "One" and project 2 "Two", both in a grid, project 1
 // active, and waits until it has arranged project 1; nothing (with the reason on standard error)
 // when it did not.
-std::optional<desktop::ChildProcess> startVormelo(const Scene& scene, const Options& options,
-                                                  const std::string& logPath) {
+std::optional<desktop::ChildProcess> startVormelo(const Scene& scene, bool boardShown,
+                                                  const std::string& logPath,
+                                                  const std::string& stallLogPath) {
     const auto& session = scene.session;
     auto& observer = scene.observer;
     const auto settings = std::filesystem::path(session.dataHome()) / "vormelo" / "settings.json";
@@ -444,8 +487,9 @@ std::optional<desktop::ChildProcess> startVormelo(const Scene& scene, const Opti
         return std::nullopt;
     }
     desktop::SpawnOptions spawn;
-    spawn.argv = {options.vormelo};
+    spawn.argv = {scene.vormelo};
     spawn.logPath = logPath;
+    spawn.environment["VORMELO_STALL_LOG"] = stallLogPath;
     auto vormelo = desktop::ChildProcess::spawn(spawn);
     if (!vormelo)
         return std::nullopt;
@@ -455,13 +499,72 @@ std::optional<desktop::ChildProcess> startVormelo(const Scene& scene, const Opti
         return std::nullopt;
     }
     std::this_thread::sleep_for(500ms);  // let its follow-up rescan end
-    if (!options.boardShown) {
+    if (!boardShown) {
         // Bottom left of the work area: a click outside the board, which hangs from the top.
         session.run({"xdotool", "mousemove", "3", std::to_string(int(workArea(session).maxY()) - 3),
                      "click", "1"});
         std::this_thread::sleep_for(500ms);  // the board slides away
     }
     return vormelo;
+}
+
+// The bare and vormelo rounds of one count with the board shown or not; vormelo is left running
+// after its last block.
+struct ModeResult {
+    Measured measured;
+    std::optional<desktop::ChildProcess> vormelo;
+    std::optional<double> stall;
+    std::optional<double> resident;
+};
+
+std::optional<ModeResult> measureMode(const Scene& scene, const Options& options,
+                                      const ShortcutKeys& keys, int count, bool boardShown) {
+    ModeResult result;
+    auto& measured = result.measured;
+    const auto& session = scene.session;
+    const std::string name = std::to_string(count) + (boardShown ? "-shown" : "-hidden");
+    const auto stallLog = session.folder() + "/vormelo-stalls-" + name + ".log";
+    // Bare and vormelo rounds take turns in blocks, so that a change of the machine's load
+    // while the benchmark runs weighs on both alike. Vormelo runs only during its own blocks:
+    // it would take the bare rounds' changes for a user's.
+    const int blocks = std::clamp(options.blocks, 1, std::max(1, options.rounds));
+    for (int block = 0; block < blocks; ++block) {
+        const int first = options.rounds * block / blocks;
+        const int last = options.rounds * (block + 1) / blocks;
+        // A round expects project 1 shown before an even round, project 2 before an odd one.
+        bareRound(scene, first % 2 == 1);
+        for (int round = first; round < last; ++round) {
+            if (auto ms = bareRound(scene, round % 2 == 0))
+                measured.bare.push_back(*ms);
+        }
+        result.vormelo = startVormelo(
+            scene, boardShown,
+            session.folder() + "/vormelo-bench-" + name + "-" + std::to_string(block) + ".log",
+            stallLog);
+        if (!result.vormelo)
+            return std::nullopt;
+        if (first % 2 == 1)
+            vormeloRound(scene, keys, true);
+        for (int round = first; round < last; ++round) {
+            if (auto ms = vormeloRound(scene, keys, round % 2 == 0, &measured))
+                measured.vormelo.push_back(*ms);
+        }
+        if (block + 1 < blocks) {
+            result.vormelo->terminate(10s);  // restores every window it hid
+            result.vormelo.reset();
+        }
+    }
+    result.stall = longestStall(stallLog, measured.vormeloRounds);
+    result.resident = residentMegabytes(result.vormelo->pid());
+    return result;
+}
+
+std::string formatted(std::optional<double> value, const char* format) {
+    if (!value)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, *value);
+    return text;
 }
 
 int run(const Options& options) {
@@ -471,10 +574,9 @@ int run(const Options& options) {
         return 1;
     }
     auto& session = *started.session;
-    std::printf("board %s during the switches\n", options.boardShown ? "shown" : "hidden");
-    std::printf("%-8s %8s %12s %12s %12s %10s %10s\n", "windows", "rounds", "vormelo ms",
-                "bare X ms", "script ms", "vs bare", "vs script");
-    double idleShare = NAN;
+    std::printf("%-8s %-7s %7s %11s %10s %10s %8s %10s %10s %8s\n", "windows", "board", "rounds",
+                "vormelo ms", "bare X ms", "script ms", "vs bare", "vs script", "stall ms",
+                "RSS MB");
     for (int count : options.counts) {
         const int half = count / 2;
         // One program per project: an application's windows share its identity, and the rules
@@ -500,81 +602,72 @@ int run(const Options& options) {
         const auto planned =
             LayoutPlanner::frames(WindowLayout::grid, half, workArea(session), 10, 0.6);
         const auto keys = lookUpShortcutKeys(observer.connection());
-        const Scene scene{session, observer, one, two, planned};
-        Measured measured;
+        const Scene scene{options.vormelo, session, observer, one, two, planned};
 
-        // The script, ten times slower than the rest, runs once.
+        // The script, ten times slower than the rest, runs once for both ways of the board.
+        std::vector<double> script;
         bareRound(scene, false);  // to the state the first round starts from
-        for (int round = 0; round < options.rounds; ++round) {
+        for (int round = 0; count <= largestScriptCount && round < options.rounds; ++round) {
             if (auto ms = scriptRound(scene, round % 2 == 0))
-                measured.script.push_back(*ms);
+                script.push_back(*ms);
         }
+        const double s = median(script);
 
-        // Bare and vormelo rounds take turns in blocks, so that a change of the machine's load
-        // while the benchmark runs weighs on both alike. Vormelo runs only during its own
-        // blocks: it would take the bare rounds' changes for a user's.
-        const int blocks = std::clamp(options.blocks, 1, std::max(1, options.rounds));
         std::optional<desktop::ChildProcess> vormelo;
-        for (int block = 0; block < blocks; ++block) {
-            const int first = options.rounds * block / blocks;
-            const int last = options.rounds * (block + 1) / blocks;
-            // A round expects project 1 shown before an even round, project 2 before an odd one.
-            bareRound(scene, first % 2 == 1);
-            for (int round = first; round < last; ++round) {
-                if (auto ms = bareRound(scene, round % 2 == 0))
-                    measured.bare.push_back(*ms);
-            }
-            vormelo = startVormelo(scene, options,
-                                   session.folder() + "/vormelo-bench-" + std::to_string(count) +
-                                       "-" + std::to_string(block) + ".log");
-            if (!vormelo)
-                return 1;
-            if (first % 2 == 1)
-                vormeloRound(scene, keys, true);
-            for (int round = first; round < last; ++round) {
-                if (auto ms = vormeloRound(scene, keys, round % 2 == 0))
-                    measured.vormelo.push_back(*ms);
-            }
-            if (block + 1 < blocks) {
-                vormelo->terminate(10s);  // restores every window it hid
+        for (std::size_t mode = 0; mode < options.boardModes.size(); ++mode) {
+            if (vormelo) {
+                vormelo->terminate(10s);
                 vormelo.reset();
             }
-        }
-        const double v = median(measured.vormelo), b = median(measured.bare),
-                     s = median(measured.script);
-        std::printf("%-8d %8d %12.1f %12.1f %12.1f %9.2fx %9.1fx\n", count, options.rounds, v, b, s,
-                    v / b, s / v);
-        const auto missed = [&](const std::vector<double>& done) {
-            return options.rounds - static_cast<int>(done.size());
-        };
-        if (missed(measured.vormelo) + missed(measured.bare) + missed(measured.script) > 0) {
+            const bool boardShown = options.boardModes[mode];
+            auto result = measureMode(scene, options, keys, count, boardShown);
+            if (!result)
+                return 1;
+            vormelo = std::move(result->vormelo);
+            const auto& measured = result->measured;
+            const double v = median(measured.vormelo), b = median(measured.bare);
             std::printf(
-                "rounds that never completed (left out of the medians): vormelo %d, "
-                "bare %d, script %d\n",
-                missed(measured.vormelo), missed(measured.bare), missed(measured.script));
+                "%-8d %-7s %7d %11.1f %10.1f %10s %7.2fx %10s %10s %8s\n", count,
+                boardShown ? "shown" : "hidden", options.rounds, v, b,
+                formatted(script.empty() ? std::nullopt : std::optional(s), "%.1f").c_str(), v / b,
+                formatted(script.empty() ? std::nullopt : std::optional(s / v), "%.1fx").c_str(),
+                formatted(result->stall.value_or(0), "%.1f").c_str(),
+                formatted(result->resident, "%.1f").c_str());
+            const auto missed = [&](std::size_t done) {
+                return options.rounds - static_cast<int>(done);
+            };
+            if (missed(measured.vormelo.size()) + missed(measured.bare.size()) > 0) {
+                std::printf(
+                    "rounds that never completed (left out of the medians): vormelo %d, bare %d\n",
+                    missed(measured.vormelo.size()), missed(measured.bare.size()));
+            }
+            std::fflush(stdout);
         }
-        std::fflush(stdout);
+        if (!script.empty() && static_cast<int>(script.size()) < options.rounds)
+            std::printf("script rounds that never completed: %d\n",
+                        options.rounds - static_cast<int>(script.size()));
 
         if (count == options.counts.back() && options.idleSeconds > 0) {
             const double before = cpuSeconds(vormelo->pid());
             std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
             const double after = cpuSeconds(vormelo->pid());
-            idleShare = 100.0 * (after - before) / options.idleSeconds;
             std::printf("idle CPU of vormelo with %d windows over %d s: %.2f %% of one core\n",
-                        count, options.idleSeconds, idleShare);
+                        count, options.idleSeconds, 100.0 * (after - before) / options.idleSeconds);
         }
         // Quit with the last round's project hidden: from SIGTERM until vormelo has ended, which
         // it does once every window it hid is back.
         const auto quitStarted = Clock::now();
-        vormelo->terminate(10s);
+        vormelo->terminate(30s);
         const auto quitMs = millisecondsFrom(quitStarted, Clock::now());
         const auto everyWindowBack = [&](const Observer& o) {
             return allIn(o, one, normalState) && allIn(o, two, normalState);
         };
-        const bool restored = observer.waitUntil(everyWindowBack, 5s).has_value();
+        const bool restored = observer.waitUntil(everyWindowBack, 30s).has_value();
         std::printf("quit with %d windows hidden: %.1f ms, %s\n", half, *quitMs,
                     restored ? "every window restored" : "SOME WINDOWS STILL HIDDEN");
     }
+    std::printf(
+        "stall: the longest main-thread stall over 8 ms during vormelo's rounds (0: none)\n");
     return 0;
 }
 
@@ -586,7 +679,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s VORMELO_BINARY [--rounds N] [--blocks B] [--idle-seconds S] "
-                     "[--counts A,B] [--board hidden|shown]\n",
+                     "[--counts A,B] [--board hidden|shown|both]\n",
                      argv[0]);
         return 2;
     }
@@ -600,7 +693,10 @@ int main(int argc, char** argv) {
         } else if (flag == "--idle-seconds") {
             options.idleSeconds = std::atoi(argv[i + 1]);
         } else if (flag == "--board") {
-            options.boardShown = std::string(argv[i + 1]) == "shown";
+            const std::string board = argv[i + 1];
+            options.boardModes = board == "shown"    ? std::vector<bool>{true}
+                                 : board == "hidden" ? std::vector<bool>{false}
+                                                     : std::vector<bool>{false, true};
         } else if (flag == "--counts") {
             options.counts.clear();
             std::stringstream list(argv[i + 1]);
