@@ -52,6 +52,7 @@ struct ScanResult {
     // The programs with an ordinary window that was left out only because the window manager
     // does not let it be minimised (some window managers never minimise anything).
     std::set<std::string> unminimizableApplications;
+    bool operator==(const ScanResult&) const = default;
 };
 
 }  // namespace vormelo

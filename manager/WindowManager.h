@@ -195,6 +195,27 @@ private:
     // Scanning (WindowManagerScan.cpp).
     void startScan(std::function<void(const ScanResult&)> then);
     void accept(const ScanResult& result);
+    // What a scan's acceptance read and left behind. When one acceptance left all of it as the
+    // one before it had, with the same result, it is a fixed point: the same result, with nothing
+    // changed since, would change nothing again, and is not reconciled again.
+    struct AcceptedScan {
+        ScanResult result;
+        std::vector<Display> displays;
+        PersistentState state;
+        std::vector<ManagedWindow> windows;
+        std::map<Identifier, WindowSnapshot> handles;
+        std::optional<std::string> message;
+        std::map<Identifier, Rect> originalFrames;
+        std::set<Identifier> manuallyUnassigned;
+        bool toldUnminimizable = false;
+        bool fixedPoint = false;
+    };
+    AcceptedScan acceptedScan(const ScanResult& result, std::vector<Display> displays) const;
+    // The manager is as `accepted` left it (its result aside).
+    bool unchangedSince(const AcceptedScan& accepted, const std::vector<Display>& displays) const;
+    // Nothing waits for the next acceptance: no new window or application, no saved window
+    // unresolved, no arrangement or activation, no mark to clear, no save to retry.
+    bool nothingPending() const;
     // What reconciling each scanned window looks up, made once per scan so that a scan costs
     // about as much per window as there are windows, not as their square.
     struct ScanLookups {
@@ -287,6 +308,7 @@ private:
     std::optional<Identifier> primaryWindow_;
     std::vector<QMetaObject::Connection> connections_;
     std::shared_ptr<MinimizeOwnership> ownership_ = std::make_shared<MinimizeOwnership>();
+    std::optional<AcceptedScan> lastAccepted_;
     // Work that reports back checks this token, so nothing runs once the manager is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -132,8 +132,14 @@ void WindowManager::accept(const ScanResult& result) {
         arrangementChanged();
         return;
     }
-    const auto previous = windows_;
     const auto displays = currentDisplays();
+    // An idle desktop scans the same every time: the fixed point is not reconciled again.
+    const bool unchanged = lastAccepted_ && unchangedSince(*lastAccepted_, displays);
+    if (unchanged && lastAccepted_->fixedPoint && lastAccepted_->result == result) {
+        scanning_ = false;
+        return;
+    }
+    const auto previous = windows_;
     std::set<Identifier> seen;
     std::map<Identifier, WindowSnapshot> newHandles;
     bool arrangementFlag = false;
@@ -249,17 +255,57 @@ void WindowManager::accept(const ScanResult& result) {
         if (!window.isMinimizedByManager && handle != handles_.end() && handle->second.hiddenMark)
             staleMarks.push_back(handle->second.element);
     }
+    const bool marksCleared = !staleMarks.empty();
     clearHiddenMarks(std::move(staleMarks));
     didInitialScan_ = true;
     scanning_ = false;
 
     persist();
     arrangementChanged();
+    auto accepted = acceptedScan(result, displays);
+    accepted.fixedPoint = unchanged && !arrangementFlag && !marksCleared &&
+                          lastAccepted_->result == result && nothingPending() &&
+                          unchangedSince(*lastAccepted_, displays);
+    lastAccepted_ = std::move(accepted);
     if (pendingArrangement_ || arrangementFlag) {
         arrangeNow();
     } else {
         activateRequestedProject();
     }
+}
+
+WindowManager::AcceptedScan WindowManager::acceptedScan(const ScanResult& result,
+                                                        std::vector<Display> displays) const {
+    return {result,
+            std::move(displays),
+            state_,
+            windows_,
+            handles_,
+            message_,
+            originalFrames_,
+            manuallyUnassigned_,
+            toldUnminimizable_,
+            false};
+}
+
+bool WindowManager::unchangedSince(const AcceptedScan& accepted,
+                                   const std::vector<Display>& displays) const {
+    return accepted.displays == displays && accepted.state == state_ &&
+           accepted.windows == windows_ && accepted.handles == handles_ &&
+           accepted.message == message_ && accepted.originalFrames == originalFrames_ &&
+           accepted.manuallyUnassigned == manuallyUnassigned_ &&
+           accepted.toldUnminimizable == toldUnminimizable_ && nothingPending();
+}
+
+bool WindowManager::nothingPending() const {
+    std::set<Identifier> hidden;
+    for (const auto& window : windows_) {
+        if (window.isMinimizedByManager)
+            hidden.insert(window.id);
+    }
+    return createdWindows_.empty() && newApplications_.empty() && unresolvedSavedWindows_.empty() &&
+           !pendingArrangement_ && !activationRequested_ && !pendingSpaceTransition_ && !isBusy_ &&
+           (!savingEnabled_ || lastPersisted_ == state_) && ownership_->ids() == hidden;
 }
 
 WindowManager::ScanLookups WindowManager::scanLookups(

@@ -1,5 +1,5 @@
-// Wall time of a scan of 50 and 200 real windows on a private Xvfb + openbox (incremental: only
-// what changed since the scan before is read in full; the same in full every time; incremental
+// Wall time of a scan of 50, 200 and 1,000 real windows on a private Xvfb + openbox (incremental:
+// only what changed since the scan before is read in full; the same in full every time; incremental
 // while another client floods title changes), next to three references over the same windows:
 //   SerialLoop     the same 16 requests per window, each reply read before the next request
 //   PipelinedFloor the same requests, all sent before the first reply is read, nothing decoded
@@ -214,8 +214,8 @@ int main(int argc, char** argv) {
     for (const char* name : propertyNames) {
         fixture.atoms.push_back(fixture.session->atom(name));
     }
-    // Grouped by window count, so that the windows are opened only twice.
-    for (const int count : {50, 200}) {
+    // Grouped by window count, so that the windows are opened once per count.
+    for (const int count : {50, 200, 1000}) {
         using Function = void (*)(benchmark::State&);
         const std::pair<const char*, Function> benchmarks[] = {
             {"Scan", scan},

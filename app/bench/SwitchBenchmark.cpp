@@ -489,7 +489,8 @@ std::optional<desktop::ChildProcess> startVormelo(const Scene& scene, bool board
     desktop::SpawnOptions spawn;
     spawn.argv = {scene.vormelo};
     spawn.logPath = logPath;
-    spawn.environment["VORMELO_STALL_LOG"] = stallLogPath;
+    if (!stallLogPath.empty())
+        spawn.environment["VORMELO_STALL_LOG"] = stallLogPath;
     auto vormelo = desktop::ChildProcess::spawn(spawn);
     if (!vormelo)
         return std::nullopt;
@@ -647,6 +648,13 @@ int run(const Options& options) {
             std::printf("script rounds that never completed: %d\n",
                         options.rounds - static_cast<int>(script.size()));
 
+        // Idle and quit without the stall probe, whose timer would weigh on the idle figure.
+        vormelo->terminate(10s);
+        vormelo = startVormelo(
+            scene, false,
+            session.folder() + "/vormelo-bench-" + std::to_string(count) + "-idle.log", "");
+        if (!vormelo)
+            return 1;
         if (count == options.counts.back() && options.idleSeconds > 0) {
             const double before = cpuSeconds(vormelo->pid());
             std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
@@ -654,7 +662,7 @@ int run(const Options& options) {
             std::printf("idle CPU of vormelo with %d windows over %d s: %.2f %% of one core\n",
                         count, options.idleSeconds, 100.0 * (after - before) / options.idleSeconds);
         }
-        // Quit with the last round's project hidden: from SIGTERM until vormelo has ended, which
+        // Quit with the second project hidden: from SIGTERM until vormelo has ended, which
         // it does once every window it hid is back.
         const auto quitStarted = Clock::now();
         vormelo->terminate(30s);

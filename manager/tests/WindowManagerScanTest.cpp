@@ -173,6 +173,39 @@ TEST_F(ScanTest, AnApplicationThatDoesNotAnswerKeepsItsWindows) {
     EXPECT_NE(managed(editor), nullptr);
 }
 
+TEST_F(ScanTest, RepeatedIdenticalScansStillActOnWhatChangedInBetween) {
+    const auto state = writeRules(/*terminalOnly=*/true);
+    const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    fake.addWindow({.pid = editorPID, .title = "notes"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    fake.updateApplication(terminalPID, [](FakeApplication& a) { a.unresponsive = true; });
+    // The same scan again and again: the desktop is at rest.
+    for (int round = 0; round < 4; ++round) {
+        m.refreshWindows();
+        settle();
+    }
+    ASSERT_TRUE(m.message().has_value());
+    m.clearMessage();
+    m.refreshWindows();
+    settle();
+    EXPECT_TRUE(m.message().has_value()) << "the same scan after a dismissal tells it again";
+    ASSERT_NE(managed(terminal), nullptr);
+    EXPECT_TRUE(managed(terminal)->isMinimizedByManager);
+
+    // A window that answers again is reconciled at once, whatever the scans before.
+    fake.updateApplication(terminalPID, [](FakeApplication& a) { a.unresponsive = false; });
+    fake.updateWindow(terminal, [](FakeWindow& w) { w.title = "shell 2"; });
+    m.refreshWindows();
+    settle();
+    const auto& saved = m.state().windows;
+    const auto found = std::find_if(saved.begin(), saved.end(),
+                                    [&](const SavedWindow& w) { return w.id == idOf(terminal); });
+    ASSERT_NE(found, saved.end());
+    EXPECT_EQ(found->title, "shell 2");
+}
+
 TEST_F(ScanTest, ClosedWindowsAndEndedProcessesLeaveNoTrace) {
     const auto editor = fake.addWindow({.pid = editorPID, .title = "notes"});
     const auto terminal = fake.addWindow({.pid = terminalPID, .title = "shell"});
