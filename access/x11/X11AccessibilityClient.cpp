@@ -278,8 +278,10 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     measureUnpublishedFrames(*connection_, collector, reads);
     std::map<WindowElement, WindowFacts> facts;
     const std::set<xcb_window_t> managed(clients.begin(), clients.end());
-    for (auto& read : reads) {
-        if (managed.contains(read.window)) {
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        auto& read = reads[i];
+        // A window nothing was asked about is kept as it is.
+        if (requests[i] && managed.contains(read.window)) {
             scanCache_.store(read);
         }
         facts[WindowElement{read.window}] = std::move(read);
@@ -375,7 +377,9 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
             application.bundleID = identity.bundleID;
         }
     }
-    return assembleScan(applications, known, facts, isTrusted());
+    // Trusted as checked at the start: one check per scan (a window manager gone since shows in
+    // the next one).
+    return assembleScan(applications, known, facts, hints.has_value());
 }
 
 std::optional<WindowFacts> X11AccessibilityClient::readWindow(xcb_window_t window,
