@@ -264,7 +264,7 @@ void WindowManager::accept(const ScanResult& result) {
     arrangementChanged();
     auto accepted = acceptedScan(result, displays);
     accepted.fixedPoint = unchanged && !arrangementFlag && !marksCleared &&
-                          lastAccepted_->result == result && nothingPending() &&
+                          lastAccepted_->result == result &&
                           unchangedSince(*lastAccepted_, displays);
     lastAccepted_ = std::move(accepted);
     if (pendingArrangement_ || arrangementFlag) {
