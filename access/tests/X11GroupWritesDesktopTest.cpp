@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -372,6 +373,92 @@ TEST_F(X11GroupWritesTest, StalledWindowManagerEndsTheGroupAtItsDeadline) {
     // group that waits per window or for ever.
     EXPECT_LT(spent, 10s);
     ASSERT_TRUE(waitUntil([&] { return allInState(windows, normalState); }));
+}
+
+// A window manager that announces where it put a window (ICCCM 4.1.5) has carried out the move,
+// even while the frame is still on its way (openbox slides a restored window up from the bottom
+// of the screen first): the group's wait ends without the frame. Here openbox is stopped and the
+// test announces the targets itself, so the frames never move during the wait.
+TEST_F(X11GroupWritesTest, AMoveTheWindowManagerAnnouncedEndsTheWaitBeforeTheFrameArrives) {
+    const auto windows = openWindows(2);
+    ASSERT_EQ(windows.size(), 2u);
+    RootMessageWatcher messages(desktop());
+    ASSERT_TRUE(messages.ready());
+    const std::vector<Rect> targets{{20, 40, 400, 300}, {440, 40, 400, 300}};
+    std::vector<FramePlacement> placements;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        placements.push_back({WindowElement{windows[i]}, targets[i]});
+    }
+    // The client area the window manager would give each window, in root coordinates.
+    const auto announce = [&](xcb_window_t window, const Rect& target) {
+        const auto extents = desktop().property32(window, "_NET_FRAME_EXTENTS");
+        ASSERT_TRUE(extents && extents->size() == 4);
+        const auto [left, right, top, bottom] =
+            std::array{double((*extents)[0]), double((*extents)[1]), double((*extents)[2]),
+                       double((*extents)[3])};
+        xcb_configure_notify_event_t event{};
+        event.response_type = XCB_CONFIGURE_NOTIFY;
+        event.event = window;
+        event.window = window;
+        event.x = static_cast<std::int16_t>(target.x + left);
+        event.y = static_cast<std::int16_t>(target.y + top);
+        event.width = static_cast<std::uint16_t>(target.width - left - right);
+        event.height = static_cast<std::uint16_t>(target.height - top - bottom);
+        xcb_connection_t* c = desktop().connection();
+        free(xcb_request_check(c,
+                               xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                                                      reinterpret_cast<const char*>(&event))));
+    };
+    std::vector<AXError> moved;
+    std::chrono::steady_clock::duration spent{};
+    {
+        const auto stopped = stopWindowManager();
+        ASSERT_TRUE(stopped);
+        const auto start = std::chrono::steady_clock::now();
+        auto move = std::async(std::launch::async, [&] { return client().moveGroup(placements); });
+        ASSERT_TRUE(messages.waitForMessages(desktop().atom("_NET_MOVERESIZE_WINDOW"), windows));
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            announce(windows[i], targets[i]);
+        }
+        moved = move.get();
+        spent = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_EQ(moved, std::vector<AXError>(2, AXError::success));
+    // The first move of a session waits for the frames up to the trial deadline (and then asks
+    // again): a wait that ignored the announcement would last at least that long.
+    EXPECT_LT(spent, X11AccessibilityClient::trialDeadline);
+}
+
+// A window manager that works through a large group takes longer than the settle deadline, and
+// is not stuck as long as windows keep reaching their state. Here openbox is stopped and the test
+// plays a slow window manager: it makes one window Iconic every 100 ms (sleeping on purpose, as
+// that slowness is what is tested), so the last one is done well past the deadline.
+TEST_F(X11GroupWritesTest, AWindowManagerWorkingThroughTheGroupSlowlyIsWaitedFor) {
+    const auto windows = openWindows(5);
+    ASSERT_EQ(windows.size(), 5u);
+    RootMessageWatcher messages(desktop());
+    ASSERT_TRUE(messages.ready());
+    std::vector<AXError> minimized;
+    {
+        const auto stopped = stopWindowManager();
+        ASSERT_TRUE(stopped);
+        auto minimize = std::async(std::launch::async, [&] {
+            return client().setMinimizedGroup(elementsOf(windows), true);
+        });
+        ASSERT_TRUE(messages.waitForMessages(desktop().atom("WM_CHANGE_STATE"), windows));
+        xcb_connection_t* c = desktop().connection();
+        const auto wmStateAtom = desktop().atom("WM_STATE");
+        for (const auto window : windows) {
+            std::this_thread::sleep_for(100ms);
+            const std::uint32_t iconic[] = {iconicState, XCB_NONE};
+            free(xcb_request_check(
+                c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, wmStateAtom,
+                                               wmStateAtom, 32, 2, iconic)));
+        }
+        minimized = minimize.get();
+    }
+    ASSERT_GT(5 * 100ms, X11AccessibilityClient::settleDeadline);
+    EXPECT_EQ(minimized, std::vector<AXError>(5, AXError::success));
 }
 
 // The mark this program leaves on a window it hides, as any other client reads it.

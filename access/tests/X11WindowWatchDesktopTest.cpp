@@ -97,6 +97,44 @@ TEST_F(X11WindowWatchTest, OnlyTheListedPropertiesAndTheGeometryWhenAskedAreNews
     EXPECT_EQ(geometry.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{window});
 }
 
+// ICCCM 4.1.5: a window manager tells a client where it put it with a synthetic ConfigureNotify in
+// root coordinates; a real one from the server means the window changed after that. The window
+// is override-redirect, so that only the test changes it.
+TEST_F(X11WindowWatchTest, KeepsTheLastAnnouncedPlaceUntilTheServerReportsAChange) {
+    xcb_connection_t* c = desktop().connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t overrideRedirect = 1;
+    ASSERT_EQ(xcb_request_check(c, xcb_create_window_checked(
+                                       c, XCB_COPY_FROM_PARENT, window, desktop().root(), 0, 0, 100,
+                                       100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                       XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect)),
+              nullptr);
+    X11WindowWatch watch(*connection_, {window}, {{}, true});
+    EXPECT_FALSE(watch.announcedClientArea(window));
+
+    xcb_configure_notify_event_t announcement{};
+    announcement.response_type = XCB_CONFIGURE_NOTIFY;
+    announcement.event = window;
+    announcement.window = window;
+    announcement.x = 120;
+    announcement.y = 90;
+    announcement.width = 200;
+    announcement.height = 150;
+    free(
+        xcb_request_check(c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                                                    reinterpret_cast<const char*>(&announcement))));
+    EXPECT_EQ(watch.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{window});
+    EXPECT_EQ(watch.announcedClientArea(window), (Rect{120, 90, 200, 150}));
+
+    const std::uint32_t width = 230;
+    free(xcb_request_check(
+        c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_WIDTH, &width)));
+    EXPECT_EQ(watch.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{window});
+    EXPECT_FALSE(watch.announcedClientArea(window))
+        << "the server's own ConfigureNotify replaces the announcement";
+    xcb_destroy_window(c, window);
+}
+
 TEST_F(X11WindowWatchTest, AnEndedWatchSelectsNothingMore) {
     const auto window = openWindow();
     ASSERT_NE(window, XCB_NONE);

@@ -37,7 +37,10 @@ public:
     // Deadline of single reads and writes outside a scan.
     static constexpr std::chrono::milliseconds operationDeadline{500};
     // How long a write waits for the window manager to carry it out before it reports.
+    // A window manager still making progress with a large group gets it again, up to this
+    // many times in all.
     static constexpr std::chrono::milliseconds settleDeadline{250};
+    static constexpr int settleProgressLimit = 8;
     // How long a request whose outcome then holds for the session waits: the first minimise of
     // windows that do not list minimising, the first move (X11WindowManagerExperience).
     static constexpr std::chrono::milliseconds trialDeadline{2000};
@@ -116,19 +119,24 @@ private:
                                          ReadScope scope = ReadScope::states);
     // The code for a window whose facts could not be read: gone, late, or the connection lost.
     AXError readFailure(const WindowFacts& facts) const;
-    // Waits, up to the settle deadline for the whole group, until `condition(index, facts)`
-    // holds for every window, reading the windows still waiting together when each has news
-    // from `watch`. The watch covers the windows and started before the requests they wait for,
-    // and the condition did not hold when it started: the first news comes from the window
-    // manager. One answer per window: success once it held, cannotComplete when the time ran
-    // out (or the waits were limited or interrupted, X11WaitLimit), or the code of a window that
-    // could no longer be read. `scope`: what the condition needs to read.
-    // `trial`: the wait of a trial (X11WindowManagerExperience), up to the trial deadline and
-    // past the waits' budget, which it would otherwise cut short for good.
+    // Waits until `condition(index, facts)` holds for every window, reading the windows still
+    // waiting together when each has news from `watch`: up to the settle deadline, which starts
+    // again with news of a window still waited for or a read that finds more windows done (a
+    // window manager working through a large group is slow, not stuck), and at most
+    // settleProgressLimit times the deadline in all.
+    // The watch covers the windows and started before the requests they wait for, and the
+    // condition did not hold when it started: the first news comes from the window manager.
+    // One answer per window: success once it held, cannotComplete when the time ran out (or the
+    // waits were limited or interrupted, X11WaitLimit), or the code of a window that could no
+    // longer be read. `scope`: what the condition needs to read. `trial`: the wait of a trial
+    // (X11WindowManagerExperience), up to the trial deadline and past the waits' budget, which
+    // it would otherwise cut short for good. `announcedReached(index, frame)`, when given, also
+    // counts a window whose outer frame, as the window manager announced it, holds.
     template <typename Condition>
-    std::vector<AXError> settleGroup(X11WindowWatch& watch,
-                                     const std::vector<xcb_window_t>& windows, Condition condition,
-                                     ReadScope scope = ReadScope::states, bool trial = false);
+    std::vector<AXError> settleGroup(
+        X11WindowWatch& watch, const std::vector<xcb_window_t>& windows, Condition condition,
+        ReadScope scope = ReadScope::states, bool trial = false,
+        const std::function<bool(std::size_t, const Rect&)>& announcedReached = {});
     // Learns from the first minimise of windows that do not list minimising (`tried`, indices
     // into `windows` and `answers`): carried out when any of them was minimised; refused when the
     // wait ran in full (`waitedInFull`) and none was, nor even made Iconic, and then their

@@ -85,8 +85,26 @@ X11WindowWatch::~X11WindowWatch() {
     drain(ignored);
 }
 
+std::optional<Rect> X11WindowWatch::announcedClientArea(xcb_window_t window) const {
+    const auto it = announced_.find(window);
+    return it == announced_.end() ? std::nullopt : std::optional(it->second);
+}
+
 void X11WindowWatch::drain(std::set<xcb_window_t>& changed) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.raw())) {
+        if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && changes_.geometry) {
+            const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (windows_.contains(e->window)) {
+                // ICCCM 4.1.5: a synthetic one carries root coordinates; the server's own
+                // carries coordinates in the parent and means the window changed since.
+                if ((event->response_type & 0x80) != 0) {
+                    announced_[e->window] =
+                        Rect{double(e->x), double(e->y), double(e->width), double(e->height)};
+                } else {
+                    announced_.erase(e->window);
+                }
+            }
+        }
         if (const auto window = newsAbout(event); window != XCB_NONE) {
             changed.insert(window);
         }

@@ -2,11 +2,14 @@
 
 #include <xcb/xcb.h>
 
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "access/x11/X11Connection.h"
 #include "access/x11/X11Reply.h"
+#include "core/Geometry.h"
 
 namespace vormelo::x11 {
 
@@ -36,6 +39,13 @@ public:
     // windows that had events since the last call (empty at the time limit or on a wake-up).
     std::set<xcb_window_t> waitForChanges(Clock::time_point until, int wakeDescriptor = -1);
 
+    // The client area (root coordinates) the window manager announced last for `window` with a
+    // synthetic ConfigureNotify, when geometry is watched and the server reported no change of
+    // the window after it. Window managers that animate (openbox slides a restored frame up
+    // from the bottom of the screen) announce where a window is going long before its frame
+    // gets there.
+    std::optional<Rect> announcedClientArea(xcb_window_t window) const;
+
 private:
     // Takes every event the connection holds; notes the watched windows with news.
     void drain(std::set<xcb_window_t>& changed);
@@ -45,6 +55,7 @@ private:
     const X11Connection& connection_;
     std::set<xcb_window_t> windows_;
     WatchedChanges changes_;
+    std::map<xcb_window_t, Rect> announced_;
 };
 
 }  // namespace vormelo::x11

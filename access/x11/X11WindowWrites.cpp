@@ -15,9 +15,11 @@ using namespace support;
 
 namespace {
 
-// How often every window still waited for is read even without news about it (news drive the
-// reads; this is for a window manager that changes something without a word).
+// How long a wait goes without news before it reads every window still waited for (news drive
+// the reads; this is for a window manager that changes something without a word), and the
+// longest it goes without reading while news about some of them keeps coming.
 constexpr auto fullReadInterval = std::chrono::milliseconds(100);
+constexpr auto longestReadGap = 4 * fullReadInterval;
 
 // How far from its place a window may end and still count as placed, in a first move that
 // decides whether the window manager places windows at all.
@@ -52,10 +54,10 @@ AXError X11AccessibilityClient::readFailure(const WindowFacts& facts) const {
 }
 
 template <typename Condition>
-std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
-                                                         const std::vector<xcb_window_t>& windows,
-                                                         Condition condition, ReadScope scope,
-                                                         bool trial) {
+std::vector<AXError> X11AccessibilityClient::settleGroup(
+    X11WindowWatch& watch, const std::vector<xcb_window_t>& windows, Condition condition,
+    ReadScope scope, bool trial,
+    const std::function<bool(std::size_t, const Rect&)>& announcedReached) {
     std::vector<AXError> result(windows.size(), AXError::cannotComplete);
     if (windows.empty()) {
         return result;
@@ -65,27 +67,50 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
         waiting.insert(i);
     }
     // The windows waited for are read together once each has had news since the last read (the
-    // window manager works through them one after the other, and every read it has to answer
-    // meanwhile delays it), every now and then in case a window manager changes something
-    // without a word, and once more when the time is up.
+    // window manager works through them one after the other, and every read the server has to
+    // answer meanwhile delays it), once the news has stopped for a while or has come for too
+    // long without a read (a window manager that changes something without a word), and once
+    // more when the time is up. News is progress: it also moves the deadline on.
     std::set<std::size_t> heard;
-    const auto end = deadlineIn(trial ? trialDeadline : settleDeadline_);
+    auto end = deadlineIn(trial ? trialDeadline : settleDeadline_);
+    const auto latest = deadlineIn(settleDeadline_ * settleProgressLimit);
     const auto limited = [&] { return trial ? waits_.clampToInterrupt(end) : waits_.clamp(end); };
-    auto nextFullRead = Clock::now() + fullReadInterval;
+    // Where the window manager says the window's frame is going, with the decorations just read.
+    const auto announced = [&](std::size_t i, const WindowFacts& facts) {
+        const auto area = watch.announcedClientArea(windows[i]);
+        if (!announcedReached || !area) {
+            return false;
+        }
+        const auto& x = facts.extents;
+        return announcedReached(
+            i, Rect{area->x - x.left, area->y - x.top, area->width + x.left + x.right,
+                    area->height + x.top + x.bottom});
+    };
+    auto lastRead = Clock::now();
+    auto nextFullRead = lastRead + fullReadInterval;
     while (true) {
         const auto changed =
             watch.waitForChanges(std::min(limited(), nextFullRead), waits_.wakeDescriptor());
+        bool news = false;
         for (const auto i : waiting) {
             if (changed.contains(windows[i])) {
                 heard.insert(i);
+                news = true;
             }
         }
         const auto now = Clock::now();
+        if (news) {
+            nextFullRead = std::min(now + fullReadInterval, lastRead + longestReadGap);
+            if (!trial) {
+                end = std::max(end, std::min(latest, now + settleDeadline_));
+            }
+        }
         // A lost connection brings no news: the read tells the windows their code at once.
         const bool timeUp = now >= limited() || !connection_->alive();
         if (heard.size() < waiting.size() && now < nextFullRead && !timeUp) {
             continue;
         }
+        lastRead = now;
         nextFullRead = now + fullReadInterval;
         heard.clear();
         const std::vector<std::size_t> toRead(waiting.begin(), waiting.end());
@@ -95,13 +120,16 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(X11WindowWatch& watch,
             if (facts[k].invalid || facts[k].late) {
                 result[i] = readFailure(facts[k]);
                 waiting.erase(i);
-            } else if (condition(i, facts[k])) {
+            } else if (condition(i, facts[k]) || announced(i, facts[k])) {
                 result[i] = AXError::success;
                 waiting.erase(i);
             }
         }
         if (waiting.empty() || timeUp) {
             break;
+        }
+        if (!trial && waiting.size() < toRead.size()) {
+            end = std::max(end, std::min(latest, Clock::now() + settleDeadline_));
         }
     }
     return result;
@@ -288,7 +316,9 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
                 return atGoal(i, f.frame) && (sizeStays || f.frame->width != before[i]->width ||
                                               f.frame->height != before[i]->height);
             },
-            ReadScope::states, trial);
+            ReadScope::states, trial,
+            // Announced exactly where the size rules put it: the frame follows in its own time.
+            [&](std::size_t k, const Rect& frame) { return frame == expected[changing[k]]; });
         // A window manager that moved nothing in all that time lays out windows itself, is
         // stalled, or did not take the first request (a window it was still showing). Asked
         // again with a plain configure request: one that lays windows out still answers it,
@@ -323,7 +353,12 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
             Clock::now() - started >= (trial ? trialDeadline : settleDeadline_);
         readActive();
         const bool anyPlaced = std::any_of(judged.begin(), judged.end(), [&](std::size_t k) {
-            return nearGoal(changing[k], facts[changing[k]].frame);
+            const auto i = changing[k];
+            const auto& x = facts[i].extents;
+            const auto announced = watch.announcedClientArea(windows[i]);
+            return nearGoal(i, facts[i].frame) ||
+                   (announced && nearGoal(i, Rect{announced->x - x.left, announced->y - x.top,
+                                                  announced->width, announced->height}));
         });
         const bool judgedStillThere = std::all_of(judged.begin(), judged.end(), [&](std::size_t k) {
             return settled[k] == AXError::cannotComplete;
