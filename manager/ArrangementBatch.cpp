@@ -48,16 +48,15 @@ public:
         // starts a new group, so it sees its first action's effect as it would one action at a
         // time.
         std::vector<Change> group;
+        std::set<Identifier> grouped;
         for (const auto& action : plan.actions) {
             const auto* handle = find(action.windowID);
             if (handle == nullptr || failed_.count(action.windowID) > 0)
                 continue;
-            const bool repeated = std::any_of(group.begin(), group.end(), [&](const Change& c) {
-                return c.target.id == action.windowID;
-            });
-            if (repeated) {
+            if (!grouped.insert(action.windowID).second) {
                 change(group);
                 group.clear();
+                grouped = {action.windowID};
             }
             group.push_back(
                 {{action.windowID, handle, {}}, action.kind == WindowAction::Kind::minimize});

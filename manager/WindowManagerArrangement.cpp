@@ -1,6 +1,7 @@
 // Arrangement: plan on the main thread, write on the accessibility queue, report back.
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "core/NumberGuard.h"
 #include "manager/WindowManager.h"
@@ -68,28 +69,31 @@ void WindowManager::finishBatch(const BatchResult& result) {
     restoresInFlight_.clear();
     minimizesInFlight_.clear();
     auto windows = windows_;
+    std::unordered_map<Identifier, ManagedWindow*> byID;
+    byID.reserve(windows.size());
+    for (auto& window : windows)
+        byID.emplace(window.id, &window);
+    const auto find = [&](const Identifier& id) {
+        const auto found = byID.find(id);
+        return found == byID.end() ? nullptr : found->second;
+    };
     for (const auto& exit : result.exits) {
-        for (auto& window : windows) {
-            if (window.id == exit.id) {
-                window.isFullScreen = false;
-                window.canResize = exit.canResize;
-            }
+        if (auto* window = find(exit.id)) {
+            window->isFullScreen = false;
+            window->canResize = exit.canResize;
         }
     }
     if (!result.exits.empty())
         pendingArrangement_ = true;
     for (const auto& outcome : result.outcomes) {
-        if (outcome.error != AXError::success)
+        auto* window = find(outcome.id);
+        if (outcome.error != AXError::success || window == nullptr)
             continue;
-        for (auto& window : windows) {
-            if (window.id != outcome.id)
-                continue;
-            const bool owned = ownership_->contains(outcome.id);
-            // A minimise not carried out yet leaves the window as it is, but ours.
-            if (outcome.confirmed)
-                window.isMinimized = outcome.minimize && owned;
-            window.isMinimizedByManager = owned;
-        }
+        const bool owned = ownership_->contains(outcome.id);
+        // A minimise not carried out yet leaves the window as it is, but ours.
+        if (outcome.confirmed)
+            window->isMinimized = outcome.minimize && owned;
+        window->isMinimizedByManager = owned;
     }
     setWindows(std::move(windows));
     setBusy(false);
