@@ -1,5 +1,9 @@
 #include "manager/WindowManager.h"
 
+#include <map>
+#include <unordered_map>
+#include <utility>
+
 #include "access/GlobalShortcuts.h"
 #include "access/WindowEvents.h"
 #include "core/NumberGuard.h"
@@ -155,7 +159,7 @@ void WindowManager::connectEvents() {
         }));
     connections_.push_back(
         connect(events, &WindowEvents::windowDeminimized, this, [this](WindowElement element) {
-            onMainThread([this, element] { windowDeminimized(element); });
+            onMainThread([this, element] { noteDeminimized(element); });
         }));
 }
 
@@ -195,34 +199,53 @@ void WindowManager::windowDestroyed(WindowElement element) {
     refreshWindows();
 }
 
-void WindowManager::windowDeminimized(WindowElement element) {
+void WindowManager::noteDeminimized(WindowElement element) {
     const auto id = windowID(element);
-    const ManagedWindow* window = id ? findWindow(*id) : nullptr;
-    if (window != nullptr && minimizesInFlight_.contains(*id)) {
+    if (id && minimizesInFlight_.contains(*id)) {
         // Stale news: the running batch has hidden the window (and claimed it) since. Its
         // completion and the scan after it tell what became of the window.
         refreshWindows();
         return;
     }
-    if (window != nullptr) {
+    deminimized_.push_back({element, id && restoresInFlight_.contains(*id)});
+    if (deminimized_.size() == 1)
+        onMainThread([this] { windowsDeminimized(std::exchange(deminimized_, {})); });
+}
+
+void WindowManager::windowsDeminimized(const std::vector<DeminimizedNews>& news) {
+    std::map<WindowElement, Identifier> ids;
+    for (const auto& [id, snapshot] : handles_)
+        ids.emplace(snapshot.element, id);
+    auto windows = windows_;
+    std::unordered_map<Identifier, ManagedWindow*> byID;
+    byID.reserve(windows.size());
+    for (auto& window : windows)
+        byID.emplace(window.id, &window);
+    std::vector<WindowElement> unmarked;
+    bool save = false;
+    for (const auto& [element, restoredByBatch] : news) {
+        const auto id = ids.find(element);
+        const auto found = id == ids.end() ? byID.end() : byID.find(id->second);
+        // Stale as well when a batch started since hides the window again.
+        if (found == byID.end() || minimizesInFlight_.contains(id->second))
+            continue;
+        ManagedWindow& window = *found->second;
         // A window we hid that belongs on screen is back: it needs its place, unless the
         // running batch restores it and so places it itself (its own restores come back here).
-        if (window->isMinimizedByManager && window->projectID == state_.activeProjectID &&
-            !restoresInFlight_.contains(*id))
+        if (window.isMinimizedByManager && window.projectID == state_.activeProjectID &&
+            !restoredByBatch)
             pendingArrangement_ = true;
-        auto windows = windows_;
-        for (auto& w : windows) {
-            if (w.id == *id) {
-                w.isMinimizedByManager = false;
-                w.isMinimized = false;
-            }
-        }
-        ownership_->remove(*id);
-        clearHiddenMarks({element});
+        window.isMinimizedByManager = false;
+        window.isMinimized = false;
+        ownership_->remove(window.id);
+        unmarked.push_back(element);
+        // The batch's completion, which persists in any case, saves its own restores.
+        save = save || !restoredByBatch;
+    }
+    if (!unmarked.empty()) {
+        clearHiddenMarks(std::move(unmarked));
         setWindows(std::move(windows));
-        // A switch restores many windows at once; their news come one by one while the batch
-        // still runs, and its completion, which persists in any case, saves them all at once.
-        if (!restoresInFlight_.contains(*id))
+        if (save)
             persist();
     }
     refreshWindows();

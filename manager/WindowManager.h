@@ -187,7 +187,15 @@ private:
     void applicationTerminated(std::int32_t pid);
     void windowCreated(WindowElement element, std::int32_t pid);
     void windowDestroyed(WindowElement element);
-    void windowDeminimized(WindowElement element);
+    // News of restores arrives window by window (a switch brings back many at once): it is
+    // judged as it arrives, gathered, and taken in one pass once the news already posted has
+    // been seen.
+    struct DeminimizedNews {
+        WindowElement element;
+        bool restoredByBatch = false;  // the running batch's own restore
+    };
+    void noteDeminimized(WindowElement element);
+    void windowsDeminimized(const std::vector<DeminimizedNews>& news);
     // Takes our hidden mark off windows we no longer hold hidden (on the accessibility queue).
     void clearHiddenMarks(std::vector<WindowElement> elements);
     std::vector<Display> currentDisplays() const;
@@ -280,6 +288,8 @@ private:
     // The windows the running batch minimises: news that one of them was shown again is older
     // than the batch's own request (it was read before the window manager carried that out).
     std::set<Identifier> minimizesInFlight_;
+    // Windows reported restored since the last pass of windowsDeminimized.
+    std::vector<DeminimizedNews> deminimized_;
     bool activationRequested_ = false;
     std::shared_ptr<Activation> pendingActivation_;
     std::optional<SpaceTransition> pendingSpaceTransition_;

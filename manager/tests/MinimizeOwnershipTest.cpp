@@ -172,6 +172,29 @@ TEST_F(MinimizeOwnershipTest, NewsOfAnEarlierRestoreDoesNotTakeAWindowFromTheBat
     EXPECT_FALSE(fake.window(shell)->minimized);
 }
 
+// The news of many restores arrives in one burst and is taken in one pass: none is lost.
+TEST_F(MinimizeOwnershipTest, WindowsTheUserBringsBackTogetherAllLoseTheirMarks) {
+    const auto state = writeRules(/*terminalOnly=*/true);
+    std::vector<WindowElement> shells;
+    for (const char* title : {"one", "two", "three"})
+        shells.push_back(fake.addWindow({.pid = terminalPID, .title = title}));
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    for (const auto shell : shells) {
+        ASSERT_TRUE(fake.window(shell)->hiddenMark);
+        fake.updateWindow(shell, [](FakeWindow& w) { w.minimized = false; });
+    }
+    for (const auto shell : shells)
+        emit events.windowDeminimized(shell);
+    settle();
+    for (const auto shell : shells) {
+        EXPECT_FALSE(managed(shell)->isMinimizedByManager) << fake.window(shell)->title;
+        EXPECT_FALSE(managed(shell)->isMinimized) << fake.window(shell)->title;
+        EXPECT_FALSE(fake.window(shell)->hiddenMark) << fake.window(shell)->title;
+    }
+}
+
 TEST_F(MinimizeOwnershipTest, AWindowTheUserBringsBackLosesItsMark) {
     const auto state = writeRules(/*terminalOnly=*/true);
     const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
