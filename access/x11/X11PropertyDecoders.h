@@ -89,6 +89,12 @@ struct FrameExtents {
     double top = 0;
     double bottom = 0;
     bool operator==(const FrameExtents&) const = default;
+
+    // The outer frame around a client area (root coordinates).
+    Rect around(const Rect& client) const {
+        return {client.x - left, client.y - top, client.width + left + right,
+                client.height + top + bottom};
+    }
 };
 std::optional<FrameExtents> decodeFrameExtents(const PropertyBytes& property,
                                                std::uint32_t cardinalAtom);

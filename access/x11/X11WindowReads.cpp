@@ -37,9 +37,7 @@ void setFrame(WindowFacts& facts, const RawReply& geometry, const RawReply& posi
     const auto* origin = position.as<xcb_translate_coordinates_reply_t>();
     facts.clientArea = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width),
                             double(size->height)};
-    facts.frame = Rect{origin->dst_x - extents.left, origin->dst_y - extents.top,
-                       size->width + extents.left + extents.right,
-                       size->height + extents.top + extents.bottom};
+    facts.frame = extents.around(*facts.clientArea);
 }
 
 }  // namespace

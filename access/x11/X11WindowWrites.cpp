@@ -81,10 +81,7 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(
         if (!announcedReached || !area) {
             return false;
         }
-        const auto& x = facts.extents;
-        return announcedReached(
-            i, Rect{area->x - x.left, area->y - x.top, area->width + x.left + x.right,
-                    area->height + x.top + x.bottom});
+        return announcedReached(i, facts.extents.around(*area));
     };
     auto lastRead = Clock::now();
     auto nextFullRead = lastRead + fullReadInterval;
@@ -354,11 +351,9 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
         readActive();
         const bool anyPlaced = std::any_of(judged.begin(), judged.end(), [&](std::size_t k) {
             const auto i = changing[k];
-            const auto& x = facts[i].extents;
             const auto announced = watch.announcedClientArea(windows[i]);
             return nearGoal(i, facts[i].frame) ||
-                   (announced && nearGoal(i, Rect{announced->x - x.left, announced->y - x.top,
-                                                  announced->width, announced->height}));
+                   (announced && nearGoal(i, facts[i].extents.around(*announced)));
         });
         const bool judgedStillThere = std::all_of(judged.begin(), judged.end(), [&](std::size_t k) {
             return settled[k] == AXError::cannotComplete;
