@@ -1,7 +1,6 @@
 #include "manager/WindowManager.h"
 
 #include <map>
-#include <unordered_map>
 #include <utility>
 
 #include "access/GlobalShortcuts.h"
@@ -217,10 +216,7 @@ void WindowManager::windowsDeminimized(const std::vector<DeminimizedNews>& news)
     for (const auto& [id, snapshot] : handles_)
         ids.emplace(snapshot.element, id);
     auto windows = windows_;
-    std::unordered_map<Identifier, ManagedWindow*> byID;
-    byID.reserve(windows.size());
-    for (auto& window : windows)
-        byID.emplace(window.id, &window);
+    const auto byID = indexByID(windows);
     std::vector<WindowElement> unmarked;
     bool save = false;
     for (const auto& [element, restoredByBatch] : news) {
@@ -301,6 +297,15 @@ const Project* WindowManager::findActiveProject() const {
 
 bool WindowManager::hasProject(const Identifier& id) const {
     return state_.hasProject(id);
+}
+
+std::unordered_map<Identifier, ManagedWindow*> WindowManager::indexByID(
+    std::vector<ManagedWindow>& windows) {
+    std::unordered_map<Identifier, ManagedWindow*> index;
+    index.reserve(windows.size());
+    for (auto& window : windows)
+        index.emplace(window.id, &window);
+    return index;
 }
 
 ManagedWindow* WindowManager::findWindow(const Identifier& id) {

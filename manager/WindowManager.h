@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "access/AccessibilityClient.h"
@@ -262,6 +263,9 @@ private:
     // Posts `work` to the main thread; it runs only while this manager exists.
     void onMainThread(std::function<void()> work);
     ManagedWindow* findWindow(const Identifier& id);
+    // The windows of `windows` (a working copy of windows_) by identifier.
+    static std::unordered_map<Identifier, ManagedWindow*> indexByID(
+        std::vector<ManagedWindow>& windows);
     const Project* findActiveProject() const;
     bool hasProject(const Identifier& id) const;
 

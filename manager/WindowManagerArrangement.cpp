@@ -1,7 +1,6 @@
 // Arrangement: plan on the main thread, write on the accessibility queue, report back.
 #include <cmath>
 #include <set>
-#include <unordered_map>
 
 #include "core/NumberGuard.h"
 #include "manager/WindowManager.h"
@@ -69,10 +68,7 @@ void WindowManager::finishBatch(const BatchResult& result) {
     restoresInFlight_.clear();
     minimizesInFlight_.clear();
     auto windows = windows_;
-    std::unordered_map<Identifier, ManagedWindow*> byID;
-    byID.reserve(windows.size());
-    for (auto& window : windows)
-        byID.emplace(window.id, &window);
+    const auto byID = indexByID(windows);
     const auto find = [&](const Identifier& id) {
         const auto found = byID.find(id);
         return found == byID.end() ? nullptr : found->second;
