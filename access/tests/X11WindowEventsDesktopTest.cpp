@@ -7,11 +7,14 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "access/x11/X11WindowEvents.h"
@@ -274,6 +277,83 @@ TEST_F(X11WindowEventsTest, ReportsEveryRestoreOfABurst) {
         EXPECT_TRUE(waitForLine("deminimized " + hex(window)))
             << ::testing::PrintToString(log->lines);
     }
+}
+
+// The server is slow to answer what a restored window's state is (another client holds it): the
+// source asks and goes on, so the event loop keeps turning, and a change of the root that came
+// after the restore is still reported after it.
+TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTheNews) {
+    auto client = TestClient::start({"--title", "slow answer"});
+    ASSERT_TRUE(client);
+    const auto window = managedWindow(*client);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())));
+    ASSERT_TRUE(desktop().run({"xdotool", "windowminimize", std::to_string(*window)}));
+    ASSERT_TRUE(desktop::waitUntil([&] {
+        const auto state = desktop().property32(*window, "WM_STATE");
+        return state && !state->empty() && (*state)[0] == 3;
+    }));
+    ASSERT_TRUE(marker(*log));
+    const auto desktopNumber = desktop().property32(desktop().root(), "_NET_CURRENT_DESKTOP");
+    ASSERT_TRUE(desktopNumber && !desktopNumber->empty());
+    const xcb_atom_t wmState = desktop().atom("WM_STATE");
+    const xcb_atom_t currentDesktop = desktop().atom("_NET_CURRENT_DESKTOP");
+    const auto spacesBefore = std::count(log->lines.begin(), log->lines.end(), "space");
+
+    // Another client grabs the server, writes the window's state back to Normal as a window
+    // manager restoring it would, and rewrites the root's desktop number.
+    auto* other = xcb_connect(desktop().display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    xcb_grab_server(other);
+    const std::uint32_t normal[] = {1, 0};
+    xcb_change_property(other, XCB_PROP_MODE_REPLACE, *window, wmState, wmState, 32, 2, normal);
+    xcb_change_property(other, XCB_PROP_MODE_REPLACE, desktop().root(), currentDesktop,
+                        XCB_ATOM_CARDINAL, 32, 1, desktopNumber->data());
+    free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    // Lets go at the latest after this long, so that an event loop stuck waiting for the server
+    // fails the test instead of hanging it.
+    std::mutex lock;
+    std::condition_variable released;
+    bool grabbed = true;
+    const auto release = [&] {
+        std::lock_guard guard(lock);
+        if (!grabbed)
+            return;
+        xcb_ungrab_server(other);
+        xcb_flush(other);
+        grabbed = false;
+    };
+    std::thread watchdog([&] {
+        std::unique_lock guard(lock);
+        if (!released.wait_for(guard, 20s, [&] { return !grabbed; })) {
+            guard.unlock();
+            release();
+        }
+    });
+
+    // The source reads both events while the grab lasts; a read that waited for the state would
+    // hold this loop until the watchdog let go.
+    runEventLoop(300ms);
+    bool stillGrabbed = false;
+    {
+        std::lock_guard guard(lock);
+        stillGrabbed = grabbed;
+    }
+    release();
+    released.notify_all();
+    watchdog.join();
+    xcb_disconnect(other);
+    EXPECT_TRUE(stillGrabbed) << "the event loop waited for the grabbed server";
+    EXPECT_EQ(std::count(log->lines.begin(), log->lines.end(), "space"), spacesBefore);
+
+    ASSERT_TRUE(waitForLine("deminimized " + hex(*window))) << ::testing::PrintToString(log->lines);
+    ASSERT_TRUE(desktop::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return std::count(log->lines.begin(), log->lines.end(), "space") > spacesBefore;
+    }));
+    const auto restored = log->lines.begin() + log->indexOf("deminimized " + hex(*window));
+    EXPECT_EQ(std::count(log->lines.begin(), restored, "space"), spacesBefore)
+        << ::testing::PrintToString(log->lines);
 }
 
 TEST_F(X11WindowEventsTest, IgnoresTheWindowsOfItsOwnProcess) {

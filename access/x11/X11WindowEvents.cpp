@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "access/x11/X11ClientPids.h"
 #include "access/x11/X11ManagedClients.h"
@@ -127,15 +128,24 @@ bool X11WindowEvents::setUp() {
 
 void X11WindowEvents::readEvents() {
     xcb_connection_t* c = connection_.get();
-    xcb_generic_event_t* raw = xcb_poll_for_event(c);
-    while (raw != nullptr) {
-        handle(XcbReply<xcb_generic_event_t>(raw).get());
-        raw = xcb_poll_for_event(c);
-        if (raw == nullptr) {
-            readChangedStates();
-            // Events that came along with its replies wait in xcb's queue, which the socket no
-            // longer announces.
-            raw = xcb_poll_for_queued_event(c);
+    // Events are taken in order, and none while WM_STATE replies are still on their way: what
+    // earlier events said about the windows is reported first. A missing reply ends this pass;
+    // its arrival on the socket starts the next one.
+    while (collectStates()) {
+        if (heldRootChange_) {
+            const xcb_property_notify_event_t held = *std::exchange(heldRootChange_, std::nullopt);
+            rootPropertyChanged(held.atom);
+            continue;
+        }
+        // Also the events that came along with replies: xcb queued them, and the socket no
+        // longer announces them.
+        XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(c));
+        if (event) {
+            handle(event.get());
+        } else if (!changedStates_.empty()) {
+            requestChangedStates();
+        } else {
+            break;
         }
     }
     if (displaysChanged_) {
@@ -174,20 +184,29 @@ void X11WindowEvents::handle(const xcb_generic_event_t* event) {
     }
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (notify->window == connection_.root()) {
-        // What earlier events said about the windows comes first.
-        readChangedStates();
-        if (notify->atom == atoms_.clientList) {
-            clientListChanged(true);
-        } else if (notify->atom == atoms_.currentDesktop) {
-            pending_.push_back([this] { emit activeSpaceChanged(); });
-        } else if (notify->atom == atoms_.activeWindow) {
-            pending_.push_back([this] { emit activeWindowChanged(); });
+        // What earlier events said about the windows comes first: the change waits for their
+        // states.
+        if (!changedStates_.empty()) {
+            requestChangedStates();
+            heldRootChange_ = *notify;
+            return;
         }
+        rootPropertyChanged(notify->atom);
     } else if (notify->atom == atoms_.wmState && clients_.contains(notify->window)) {
         if (std::find(changedStates_.begin(), changedStates_.end(), notify->window) ==
             changedStates_.end()) {
             changedStates_.push_back(notify->window);
         }
+    }
+}
+
+void X11WindowEvents::rootPropertyChanged(xcb_atom_t atom) {
+    if (atom == atoms_.clientList) {
+        clientListChanged(true);
+    } else if (atom == atoms_.currentDesktop) {
+        pending_.push_back([this] { emit activeSpaceChanged(); });
+    } else if (atom == atoms_.activeWindow) {
+        pending_.push_back([this] { emit activeWindowChanged(); });
     }
 }
 
@@ -345,34 +364,40 @@ void X11WindowEvents::checkEndedProcesses() {
     }
 }
 
-void X11WindowEvents::readChangedStates() {
-    if (changedStates_.empty()) {
-        return;
-    }
-    std::vector<xcb_window_t> windows;
-    windows.swap(changedStates_);
+void X11WindowEvents::requestChangedStates() {
     xcb_connection_t* c = connection_.get();
-    std::vector<xcb_get_property_cookie_t> requests;
-    requests.reserve(windows.size());
-    for (const auto window : windows) {
-        requests.push_back(x11::requestProperty(c, window, atoms_.wmState, 2));
+    for (const auto window : changedStates_) {
+        stateReads_.push_back({window, x11::requestProperty(c, window, atoms_.wmState, 2)});
     }
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        const auto values = x11::collectCardinals(c, requests[i], atoms_.wmState);
-        auto it = clients_.find(windows[i]);
+    changedStates_.clear();
+    xcb_flush(c);
+}
+
+bool X11WindowEvents::collectStates() {
+    xcb_connection_t* c = connection_.get();
+    while (!stateReads_.empty()) {
+        const StateRead read = stateReads_.front();
+        const auto polled = x11::pollCardinals(c, read.cookie, atoms_.wmState);
+        if (!polled.arrived) {
+            return false;
+        }
+        stateReads_.pop_front();
+        auto it = clients_.find(read.window);
         if (it == clients_.end()) {
             continue;
         }
         // A deleted WM_STATE means Withdrawn (ICCCM 4.1.3.1).
-        const std::optional<std::uint32_t> state =
-            values && !values->empty() ? std::optional((*values)[0]) : std::nullopt;
+        const std::optional<std::uint32_t> state = polled.values && !polled.values->empty()
+                                                       ? std::optional((*polled.values)[0])
+                                                       : std::nullopt;
         const std::optional<std::uint32_t> previous = it->second.wmState;
         it->second.wmState = state;
         if (!it->second.own && previous == wmStateIconic && state == wmStateNormal) {
             pending_.push_back(
-                [this, element = WindowElement{windows[i]}] { emit windowDeminimized(element); });
+                [this, element = WindowElement{read.window}] { emit windowDeminimized(element); });
         }
     }
+    return true;
 }
 
 }  // namespace vormelo

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,12 +59,16 @@ private:
     bool setUp();
     void readEvents();
     void handle(const xcb_generic_event_t* event);
+    void rootPropertyChanged(xcb_atom_t atom);
     void clientListChanged(bool announce);
     void addClients(const std::vector<xcb_window_t>& windows, bool announce);
     void removeClient(xcb_window_t window);
-    // Reads the WM_STATE of the windows in `changedStates_`, all requests sent before the first
-    // reply is read (a switch changes many at once), and notes the de-minimised ones.
-    void readChangedStates();
+    // Asks for the WM_STATE of the windows in `changedStates_`, all at once (a switch changes
+    // many together); the replies are taken as they come, without waiting for them.
+    void requestChangedStates();
+    // Takes the replies that have come, in order, and notes the de-minimised windows; false
+    // while one is still on its way.
+    bool collectStates();
     void checkEndedProcesses();
     void deliver();
 
@@ -81,6 +86,13 @@ private:
     bool lost_ = false;  // the connection broke: connectionLost was emitted, nothing more is read
     // Windows whose WM_STATE changed in the events read so far, in the order of the events.
     std::vector<xcb_window_t> changedStates_;
+    struct StateRead {
+        xcb_window_t window;
+        xcb_get_property_cookie_t cookie;
+    };
+    // WM_STATE requests sent, in order; and a change of the root that waits for their replies.
+    std::deque<StateRead> stateReads_;
+    std::optional<xcb_property_notify_event_t> heldRootChange_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer gather_;
     QTimer exitPoll_;

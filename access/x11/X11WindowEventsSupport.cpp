@@ -1,5 +1,7 @@
 #include "access/x11/X11WindowEventsSupport.h"
 
+#include <xcb/xcbext.h>
+
 #include <utility>
 
 namespace vormelo::x11 {
@@ -75,21 +77,44 @@ xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_wind
                             maximumCount);
 }
 
+namespace {
+
+std::optional<std::vector<std::uint32_t>> cardinalsOf(const xcb_get_property_reply_t* reply,
+                                                      const xcb_generic_error_t* error,
+                                                      xcb_atom_t type) {
+    if (!reply || error || reply->type != type || reply->format != 32) {
+        return std::nullopt;
+    }
+    const int length = xcb_get_property_value_length(reply);
+    if (length < 0 || length % 4 != 0) {
+        return std::nullopt;
+    }
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    return std::vector<std::uint32_t>(values, values + length / 4);
+}
+
+}  // namespace
+
 std::optional<std::vector<std::uint32_t>> collectCardinals(xcb_connection_t* connection,
                                                            xcb_get_property_cookie_t cookie,
                                                            xcb_atom_t type) {
     xcb_generic_error_t* rawError = nullptr;
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &rawError));
     XcbReply<xcb_generic_error_t> error(rawError);
-    if (!reply || error || reply->type != type || reply->format != 32) {
-        return std::nullopt;
+    return cardinalsOf(reply.get(), error.get(), type);
+}
+
+PolledCardinals pollCardinals(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                              xcb_atom_t type) {
+    void* rawReply = nullptr;
+    xcb_generic_error_t* rawError = nullptr;
+    // Also true on a broken connection, with neither a reply nor an error.
+    if (xcb_poll_for_reply(connection, cookie.sequence, &rawReply, &rawError) == 0) {
+        return {};
     }
-    const int length = xcb_get_property_value_length(reply.get());
-    if (length < 0 || length % 4 != 0) {
-        return std::nullopt;
-    }
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<std::uint32_t>(values, values + length / 4);
+    XcbReply<xcb_get_property_reply_t> reply(static_cast<xcb_get_property_reply_t*>(rawReply));
+    XcbReply<xcb_generic_error_t> error(rawError);
+    return {true, cardinalsOf(reply.get(), error.get(), type)};
 }
 
 std::uint8_t errorCodeOf(xcb_connection_t* connection, xcb_void_cookie_t cookie) {

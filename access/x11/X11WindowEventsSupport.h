@@ -56,6 +56,14 @@ std::optional<std::vector<xcb_atom_t>> internAtoms(xcb_connection_t* connection,
 std::optional<std::vector<std::uint32_t>> collectCardinals(xcb_connection_t* connection,
                                                            xcb_get_property_cookie_t cookie,
                                                            xcb_atom_t type);
+// The answer to a property request if it has come, without waiting for it.
+struct PolledCardinals {
+    bool arrived = false;
+    // As collectCardinals, once arrived.
+    std::optional<std::vector<std::uint32_t>> values;
+};
+PolledCardinals pollCardinals(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                              xcb_atom_t type);
 xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_window_t window,
                                           xcb_atom_t property, std::uint32_t maximumCount = 4096);
 
