@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,22 +284,42 @@ TEST_F(X11WindowEventsTest, ReportsEveryRestoreOfABurst) {
 // source asks and goes on, so the event loop keeps turning, and a change of the root that came
 // after the restore is still reported after it.
 TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTheNews) {
+    // A source of its own, whose socket the test can look into.
+    const auto socketsBefore = openSockets();
+    auto watched = X11WindowEvents::start(nullptr, ::getpid());
+    ASSERT_NE(watched, nullptr);
+    std::vector<int> added;
+    std::ranges::set_difference(openSockets(), socketsBefore, std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u);
+    const auto unreadBytes = [socket = added.front()] {
+        int bytes = 0;
+        return ::ioctl(socket, FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    EventLog watchedLog(*watched);
+
     auto client = TestClient::start({"--title", "slow answer"});
     ASSERT_TRUE(client);
     const auto window = managedWindow(*client);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())));
+    const std::string created = "created " + hex(*window) + " " + std::to_string(client->pid());
+    ASSERT_TRUE(desktop::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return watchedLog.has(created);
+    }));
     ASSERT_TRUE(desktop().run({"xdotool", "windowminimize", std::to_string(*window)}));
     ASSERT_TRUE(desktop::waitUntil([&] {
         const auto state = desktop().property32(*window, "WM_STATE");
         return state && !state->empty() && (*state)[0] == 3;
     }));
-    ASSERT_TRUE(marker(*log));
+    ASSERT_TRUE(marker(watchedLog));
     const auto desktopNumber = desktop().property32(desktop().root(), "_NET_CURRENT_DESKTOP");
     ASSERT_TRUE(desktopNumber && !desktopNumber->empty());
     const xcb_atom_t wmState = desktop().atom("WM_STATE");
     const xcb_atom_t currentDesktop = desktop().atom("_NET_CURRENT_DESKTOP");
-    const auto spacesBefore = std::count(log->lines.begin(), log->lines.end(), "space");
+    const auto spaces = [&] {
+        return std::count(watchedLog.lines.begin(), watchedLog.lines.end(), "space");
+    };
+    const auto spacesBefore = spaces();
 
     // Another client grabs the server, writes the window's state back to Normal as a window
     // manager restoring it would, and rewrites the root's desktop number.
@@ -331,9 +352,14 @@ TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTh
         }
     });
 
-    // The source reads both events while the grab lasts; a read that waited for the state would
-    // hold this loop until the watchdog let go.
-    runEventLoop(300ms);
+    // Both events wait on the source's socket (the event loop has not run), then the source
+    // reads them while the grab lasts: a read that waited for the state would hold the loop
+    // until the watchdog let go.
+    const bool delivered = desktop::waitUntil([&] { return unreadBytes() > 0; });
+    const bool read = desktop::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return unreadBytes() == 0;
+    });
     bool stillGrabbed = false;
     {
         std::lock_guard guard(lock);
@@ -343,17 +369,19 @@ TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTh
     released.notify_all();
     watchdog.join();
     xcb_disconnect(other);
+    ASSERT_TRUE(delivered);
+    ASSERT_TRUE(read);
     EXPECT_TRUE(stillGrabbed) << "the event loop waited for the grabbed server";
-    EXPECT_EQ(std::count(log->lines.begin(), log->lines.end(), "space"), spacesBefore);
+    EXPECT_EQ(spaces(), spacesBefore) << "the desktop change waits for the window's state";
 
-    ASSERT_TRUE(waitForLine("deminimized " + hex(*window))) << ::testing::PrintToString(log->lines);
+    const std::string restored = "deminimized " + hex(*window);
     ASSERT_TRUE(desktop::waitUntil([&] {
         QCoreApplication::processEvents();
-        return std::count(log->lines.begin(), log->lines.end(), "space") > spacesBefore;
-    }));
-    const auto restored = log->lines.begin() + log->indexOf("deminimized " + hex(*window));
-    EXPECT_EQ(std::count(log->lines.begin(), restored, "space"), spacesBefore)
-        << ::testing::PrintToString(log->lines);
+        return watchedLog.has(restored) && spaces() > spacesBefore;
+    })) << ::testing::PrintToString(watchedLog.lines);
+    const auto restoredAt = watchedLog.lines.begin() + watchedLog.indexOf(restored);
+    EXPECT_EQ(std::count(watchedLog.lines.begin(), restoredAt, "space"), spacesBefore)
+        << ::testing::PrintToString(watchedLog.lines);
 }
 
 TEST_F(X11WindowEventsTest, IgnoresTheWindowsOfItsOwnProcess) {
