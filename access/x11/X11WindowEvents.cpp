@@ -133,8 +133,7 @@ void X11WindowEvents::readEvents() {
     // its arrival on the socket starts the next one.
     while (collectStates()) {
         if (heldRootChange_) {
-            const xcb_property_notify_event_t held = *std::exchange(heldRootChange_, std::nullopt);
-            rootPropertyChanged(held.atom);
+            rootPropertyChanged(*std::exchange(heldRootChange_, std::nullopt));
             continue;
         }
         // Also the events that came along with replies: xcb queued them, and the socket no
@@ -188,7 +187,7 @@ void X11WindowEvents::handle(const xcb_generic_event_t* event) {
         // states.
         if (!changedStates_.empty()) {
             requestChangedStates();
-            heldRootChange_ = *notify;
+            heldRootChange_ = notify->atom;
             return;
         }
         rootPropertyChanged(notify->atom);

@@ -90,9 +90,10 @@ private:
         xcb_window_t window;
         xcb_get_property_cookie_t cookie;
     };
-    // WM_STATE requests sent, in order; and a change of the root that waits for their replies.
+    // WM_STATE requests sent, in order; and the root property whose change waits for their
+    // replies.
     std::deque<StateRead> stateReads_;
-    std::optional<xcb_property_notify_event_t> heldRootChange_;
+    std::optional<xcb_atom_t> heldRootChange_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer gather_;
     QTimer exitPoll_;
