@@ -73,7 +73,12 @@ TEST_F(X11I3Test, MovesTheTilerKeepsToItselfAreRefusedAndNotAskedAgain) {
                                                  {WindowElement{*right}, {600, 100, 400, 300}}};
     const auto tried = client.moveGroup(placements);
     EXPECT_EQ(tried, std::vector<AXError>(2, AXError::attributeUnsupported));
-    EXPECT_EQ(desktop().outerFrame(*left), tiled);
+    // Still in its column: i3 may still give the bar its room (the height), never our place.
+    const auto kept = desktop().outerFrame(*left);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->x, tiled->x);
+    EXPECT_EQ(kept->width, tiled->width);
+    EXPECT_NE(kept->width, 400);
     EXPECT_EQ(client.moveGroup(placements), std::vector<AXError>(2, AXError::attributeUnsupported));
 }
 
