@@ -148,6 +148,25 @@ protected:
             return spaces() > before;
         });
     }
+
+    // Whether the window manager has put `window` in the iconic state (ICCCM 4.1.3.1).
+    bool isMinimized(xcb_window_t window) {
+        const auto state = desktop().property32(window, "WM_STATE");
+        constexpr std::uint32_t iconicState = 3;
+        return state && !state->empty() && (*state)[0] == iconicState;
+    }
+
+    // Minimises `windows` one after another and waits until the window manager has done it.
+    bool minimizeAndWait(const std::vector<xcb_window_t>& windows) {
+        std::string minimize;
+        for (const auto window : windows)
+            minimize += "xdotool windowminimize " + std::to_string(window) + "; ";
+        return desktop().run({"bash", "-c", minimize}) && desktop::waitUntil([&] {
+                   return std::all_of(windows.begin(), windows.end(),
+                                      [&](xcb_window_t window) { return isMinimized(window); });
+               });
+    }
+
     std::unique_ptr<X11WindowEvents> events;
     std::unique_ptr<EventLog> log;
 };
@@ -234,11 +253,7 @@ TEST_F(X11WindowEventsTest, ReportsARestoreFromMinimisedButNotTheMinimising) {
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitForLine("created " + hex(*window) + " " + std::to_string(client->pid())));
 
-    ASSERT_TRUE(desktop().run({"xdotool", "windowminimize", std::to_string(*window)}));
-    ASSERT_TRUE(desktop::waitUntil([&] {
-        const auto state = desktop().property32(*window, "WM_STATE");
-        return state && !state->empty() && (*state)[0] == 3;
-    }));
+    ASSERT_TRUE(minimizeAndWait({*window}));
     ASSERT_TRUE(marker(*log));
     EXPECT_THAT(log->lines, Not(Contains("deminimized " + hex(*window))));
 
@@ -257,19 +272,12 @@ TEST_F(X11WindowEventsTest, ReportsEveryRestoreOfABurst) {
         ASSERT_TRUE(window);
         windows.push_back(*window);
     }
-    std::string minimize, restore;
+    std::string restore;
     for (const auto window : windows) {
         ASSERT_TRUE(waitForLine("created " + hex(window) + " " + std::to_string(client->pid())));
-        minimize += "xdotool windowminimize " + std::to_string(window) + "; ";
         restore += "wmctrl -i -a " + hex(window) + " & ";
     }
-    ASSERT_TRUE(desktop().run({"bash", "-c", minimize}));
-    ASSERT_TRUE(desktop::waitUntil([&] {
-        return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t window) {
-            const auto state = desktop().property32(window, "WM_STATE");
-            return state && !state->empty() && (*state)[0] == 3;
-        });
-    }));
+    ASSERT_TRUE(minimizeAndWait(windows));
     ASSERT_TRUE(marker(*log));
 
     // The window manager restores them one right after the other: one pass reads them all.
@@ -306,11 +314,7 @@ TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTh
         QCoreApplication::processEvents();
         return watchedLog.has(created);
     }));
-    ASSERT_TRUE(desktop().run({"xdotool", "windowminimize", std::to_string(*window)}));
-    ASSERT_TRUE(desktop::waitUntil([&] {
-        const auto state = desktop().property32(*window, "WM_STATE");
-        return state && !state->empty() && (*state)[0] == 3;
-    }));
+    ASSERT_TRUE(minimizeAndWait({*window}));
     ASSERT_TRUE(marker(watchedLog));
     const auto desktopNumber = desktop().property32(desktop().root(), "_NET_CURRENT_DESKTOP");
     ASSERT_TRUE(desktopNumber && !desktopNumber->empty());
