@@ -282,6 +282,10 @@ private:
     // Internal.
     StateStore store_;
     std::map<Identifier, WindowSnapshot> handles_;
+    // The snapshots of handles_ as the scan job takes them, made when handles_ changes: an idle
+    // desktop's scans share one list instead of copying every window's strings each time.
+    std::shared_ptr<const std::vector<WindowSnapshot>> knownSnapshots_ =
+        std::make_shared<const std::vector<WindowSnapshot>>();
     std::map<Identifier, Rect> originalFrames_;
     std::optional<MainThreadScheduler::TaskID> timer_;
     bool scanning_ = false;

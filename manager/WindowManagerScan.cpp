@@ -68,15 +68,11 @@ void WindowManager::refreshWindows() {
 
 void WindowManager::startScan(std::function<void(const ScanResult&)> then) {
     scanning_ = true;
-    std::vector<WindowSnapshot> known;
-    known.reserve(handles_.size());
-    for (const auto& [id, snapshot] : handles_)
-        known.push_back(snapshot);
     // The job holds only what outlives the manager; the report runs only while it exists.
     env_.queue.async([&client = env_.client, &mainThread = env_.mainThread,
-                      alive = std::weak_ptr<bool>(alive_), known = std::move(known),
+                      alive = std::weak_ptr<bool>(alive_), known = knownSnapshots_,
                       then = std::move(then)]() mutable {
-        auto result = client.scan(known);
+        auto result = client.scan(*known);
         mainThread.post([alive, then = std::move(then), result = std::move(result)] {
             if (auto token = alive.lock(); token && *token)
                 then(result);
@@ -232,7 +228,14 @@ void WindowManager::accept(const ScanResult& result) {
 
     // 5-12. Bookkeeping.
     applicationsWithWindowAccess_.insert(scanned.begin(), scanned.end());
-    handles_ = std::move(newHandles);
+    if (newHandles != handles_) {
+        handles_ = std::move(newHandles);
+        auto known = std::make_shared<std::vector<WindowSnapshot>>();
+        known->reserve(handles_.size());
+        for (const auto& [id, snapshot] : handles_)
+            known->push_back(snapshot);
+        knownSnapshots_ = std::move(known);
+    }
     std::erase_if(manuallyUnassigned_, [&](const Identifier& id) { return !seen.count(id); });
     std::erase_if(createdWindows_, [&](const auto& created) {
         const auto element = created.first;

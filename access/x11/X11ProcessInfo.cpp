@@ -1,9 +1,9 @@
 #include "access/x11/X11ProcessInfo.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <string>
 
 #include "access/x11/X11PropertyDecoders.h"
@@ -12,14 +12,31 @@ namespace vormelo::x11 {
 
 namespace {
 
+// A whole /proc file with plain reads: the scan reads one per application every time, and a
+// stream's locale and buffer set-up would cost more than the read itself.
 std::optional<std::string> fileContents(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         return std::nullopt;
     }
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(file, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            ::close(file);
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(file);
+    return contents;
 }
 
 }  // namespace
