@@ -226,6 +226,30 @@ TEST_F(NotchPanelDesktopTest, TheDesktopsAnimationSettingDecidesReduceMotion) {
     xcb_destroy_window(c, manager);
     desktop().sync();
     EXPECT_FALSE(desktopReducesMotion()) << "the manager is gone";
+
+    // A new manager (a window of another id) takes over: its settings count, not the last
+    // manager's remembered window.
+    const xcb_window_t successor = xcb_generate_id(c);
+    ASSERT_EQ(
+        xcb_request_check(c, xcb_create_window_checked(
+                                 c, XCB_COPY_FROM_PARENT, successor, desktop().root(), 0, 0, 1, 1,
+                                 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr)),
+        nullptr);
+    const auto bytes = testing::XSettingsBytes().integer("Gtk/EnableAnimations", 0).bytes();
+    ASSERT_EQ(xcb_request_check(c, xcb_change_property_checked(
+                                       c, XCB_PROP_MODE_REPLACE, successor, settings, settings, 8,
+                                       static_cast<std::uint32_t>(bytes.size()), bytes.data())),
+              nullptr);
+    ASSERT_EQ(
+        xcb_request_check(c, xcb_set_selection_owner_checked(
+                                 c, successor, desktop().atom("_XSETTINGS_S0"), XCB_CURRENT_TIME)),
+        nullptr);
+    desktop().sync();
+    EXPECT_TRUE(desktopReducesMotion()) << "the new manager's setting";
+    EXPECT_TRUE(desktopReducesMotion()) << "asked again, with the manager remembered";
+    xcb_destroy_window(c, successor);
+    desktop().sync();
+    EXPECT_FALSE(desktopReducesMotion());
 }
 
 }  // namespace
