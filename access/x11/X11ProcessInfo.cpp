@@ -3,40 +3,30 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "access/x11/X11PropertyDecoders.h"
+#include "core/FileIO.h"
 
 namespace vormelo::x11 {
 
 namespace {
 
+// Far more than /proc/stat holds even with hundreds of processors.
+constexpr std::size_t largestProcFile = 1 << 20;
+
 // A whole /proc file with plain reads: the scan reads one per application every time, and a
 // stream's locale and buffer set-up would cost more than the read itself.
 std::optional<std::string> fileContents(const std::string& path) {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+    OpenFile file{path, FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), {}};
+    if (file.fd.get() < 0) {
         return std::nullopt;
     }
-    std::string contents;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(file, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            ::close(file);
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        contents.append(buffer, static_cast<std::size_t>(count));
+    auto contents = readAtMost(file, largestProcFile);
+    if (!contents.ok()) {
+        return std::nullopt;
     }
-    ::close(file);
-    return contents;
+    return std::move(contents).value();
 }
 
 }  // namespace
