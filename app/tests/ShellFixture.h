@@ -116,7 +116,8 @@ protected:
             driver().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
         }
         ASSERT_TRUE(waitUntil([&] { return driver().popupShown(vormelo->pid()); }))
-            << "the tray menu did not open";
+            << "the tray menu did not open; the log:\n"
+            << readFile(logPath);
         for (int i = 0; i < item; ++i)
             driver().key("Down");
         driver().key("Return");

@@ -173,11 +173,16 @@ TEST_F(ShellTest, AMinimisedBoardComesBackWhenShown) {
 
 TEST_F(ShellTest, SettingsFromTheTrayMenuOpensAWindowThatClosingOnlyHides) {
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
-    ASSERT_NE(startAndWaitForBoard(), 0u);
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
 
     chooseFromTrayMenu(2);  // "Settings…"
     const auto settings = driver().waitForVisibleWindow("Vormelo Settings");
     ASSERT_TRUE(settings);
+    // The settings take the board's place. Its slide-out must be over before the settings close:
+    // otherwise the window manager hands the focus back to the board, and the board's hiding
+    // a moment later takes it from the tray menu opened next, which closes that menu.
+    EXPECT_TRUE(waitUntil([&] { return !driver().viewable(board); })) << "the board stayed";
     // It carries the program's own icon (built in): its first image's left tile is cyan.
     const auto icon = desktop().property32(*settings, "_NET_WM_ICON");
     ASSERT_TRUE(icon && icon->size() > 2);
