@@ -77,16 +77,14 @@ public:
         return values && values->viewable;
     }
 
-    // A panel fades in while it slides in; Qt drops _NET_WM_WINDOW_OPACITY once the window is
-    // fully opaque again, so its absence means the slide is over.
+    // A panel fades in while it slides in: the slide is over once _NET_WM_WINDOW_OPACITY is
+    // fully opaque again (Qt sets it before the window is mapped) or absent. A window that is
+    // gone is not opaque.
     bool fullyOpaque(xcb_window_t window) const {
-        xcb_connection_t* c = desktop_.connection();
-        auto* atomReply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 23, "_NET_WM_WINDOW_OPACITY"), nullptr);
-        if (atomReply == nullptr)
+        const xcb_atom_t opacity = desktop_.atom("_NET_WM_WINDOW_OPACITY");
+        if (opacity == XCB_ATOM_NONE)
             return false;
-        const xcb_atom_t opacity = atomReply->atom;
-        free(atomReply);
+        xcb_connection_t* c = desktop_.connection();
         xcb_generic_error_t* error = nullptr;
         auto* reply = xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, opacity, XCB_ATOM_CARDINAL, 0, 1), &error);

@@ -101,20 +101,26 @@ protected:
         return frame.value_or(OuterFrame{});
     }
 
-    // Right click on the tray icon, then the `item`th entry chosen with the keyboard (separators
-    // are skipped by the menu itself).
-    void chooseFromTrayMenu(int item) {
+    // A click near the left or the right edge of the tray icon. Two clicks in a row land apart,
+    // so that the program sees two clicks and not one double click (which the tray icon takes as
+    // a double click of the left button only, and otherwise ignores).
+    enum class Side { left, right };
+    void clickTrayIcon(Side side, int button) {
         std::optional<OuterFrame> icon;
         ASSERT_TRUE(waitUntil([&] {
             return (icon = driver().trayIcon(vormelo->pid())).has_value();
         })) << "no icon of Vormelo in the tray";
-        driver().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
-        // Like the first click into the board, a press on the icon is now and then not delivered;
-        // one more right click (see ClickingAProjectHeader...).
-        if (!waitUntil([&] { return driver().popupShown(vormelo->pid()); },
-                       std::chrono::milliseconds(1500))) {
-            driver().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
-        }
+        const int x = side == Side::left ? icon->x + 3 : icon->x + icon->width - 4;
+        driver().click(x, icon->y + icon->height / 2, button);
+    }
+    void leftClickTrayIcon(Side side) { clickTrayIcon(side, 1); }
+
+    // Right click on the tray icon, then the `item`th entry chosen with the keyboard (separators
+    // are skipped by the menu itself). Successive menus are opened from alternate sides of the
+    // icon: the keys are quick, and the next right click may come within the double-click time.
+    void chooseFromTrayMenu(int item) {
+        clickTrayIcon(nextMenuSide_, 3);
+        nextMenuSide_ = nextMenuSide_ == Side::left ? Side::right : Side::left;
         ASSERT_TRUE(waitUntil([&] { return driver().popupShown(vormelo->pid()); }))
             << "the tray menu did not open; the log:\n"
             << readFile(logPath);
@@ -124,18 +130,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !driver().popupShown(vormelo->pid()); }));
     }
 
-    // A left click near the left or the right edge of the tray icon. Two clicks in a row land
-    // apart, so that the program sees two clicks and not one double click.
-    enum class Side { left, right };
-    void leftClickTrayIcon(Side side) {
-        std::optional<OuterFrame> icon;
-        ASSERT_TRUE(
-            waitUntil([&] { return (icon = driver().trayIcon(vormelo->pid())).has_value(); }));
-        const int x = side == Side::left ? icon->x + 3 : icon->x + icon->width - 4;
-        driver().click(x, icon->y + icon->height / 2, 1);
-    }
-
     ShellDriver driver() { return ShellDriver(desktop()); }
+
+private:
+    Side nextMenuSide_ = Side::left;
 };
 
 }  // namespace vormelo::desktop

@@ -100,13 +100,6 @@ TEST_F(ShellTest, ClickingAProjectHeaderSwitchesProjectsAndTheWindowsFollow) {
         SCOPED_TRACE("column " + std::to_string(column));
         const auto [x, y] = columnHeaderPoint(frameOf(board), column, 3);
         driver().click(x, y);
-        // The very first press into the freshly shown board is sometimes not delivered (seen
-        // only right after launch, with the board active and fully shown); a second click then
-        // works. Known and open: clicking again keeps this test about what a click does.
-        if (column == cases[0].column && !waitUntil([&] { return wmState(shown) == normalState; },
-                                                    std::chrono::milliseconds(1500))) {
-            driver().click(x, y);
-        }
         EXPECT_TRUE(waitForState(shown, normalState));
         EXPECT_TRUE(waitForState(hidden, iconicState));
         EXPECT_TRUE(waitUntil([&] {
@@ -252,12 +245,7 @@ TEST_F(ShellTest, AMenuItemBeyondTheBoardsEdgeLeavesTheBoardShown) {
     ASSERT_NE(board, 0u);
     const OuterFrame boardFrame = frameOf(board);
     const auto [x, y] = manageButtonPoint(boardFrame, 2, 3);
-    // The first press into a freshly shown board is now and then not delivered (see above).
     driver().click(x, y);
-    if (!waitUntil([&] { return driver().popupShown(vormelo->pid()); },
-                   std::chrono::milliseconds(1500))) {
-        driver().click(x, y);
-    }
     std::optional<OuterFrame> menu;
     ASSERT_TRUE(waitUntil([&] { return (menu = driver().shownPopup(vormelo->pid())).has_value(); }))
         << "the column's menu did not open";
@@ -285,8 +273,8 @@ TEST_F(ShellTest, TheBoardMovesByItsBackgroundAndResizesByItsCornerWithinItsLimi
     ASSERT_TRUE(pointer);
 
     // Drags from `from` by (dx, dy) with the left button, as a hand would; again when the window
-    // manager has not taken the drag (a press into the freshly shown board may be lost, see
-    // above) and the frame stayed as it was.
+    // manager has not followed the first small steps (a busy machine) and the frame stayed as it
+    // was.
     auto drag = [&](std::function<std::pair<int, int>(const OuterFrame&)> from, int dx, int dy,
                     std::function<bool(const OuterFrame&)> done) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -386,11 +374,6 @@ TEST_F(ShellTest, ARowOfAHiddenProjectLeavesItsOwnWindowActive) {
 
     const auto [x, y] = firstRowPoint(frameOf(board), 1, 3);
     driver().click(x, y);
-    // The first press into the freshly shown board may be lost (see above).
-    if (!waitUntil([&] { return wmState(clicked) == normalState; },
-                   std::chrono::milliseconds(1500))) {
-        driver().click(x, y);
-    }
     for (const auto& [title, window] : windows)
         EXPECT_TRUE(waitForState(window, normalState)) << title;
     EXPECT_TRUE(waitUntil([&] { return desktop().activeWindow() == clicked; }))
