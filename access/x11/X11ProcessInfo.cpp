@@ -31,14 +31,18 @@ std::optional<std::string> fileContents(const std::string& path) {
 
 }  // namespace
 
-std::optional<Instant> processStartDate(pid_t pid) {
+std::optional<std::string> processStatText(pid_t pid) {
     if (pid < 1) {
         return std::nullopt;
     }
+    return fileContents("/proc/" + std::to_string(pid) + "/stat");
+}
+
+std::optional<Instant> processStartDate(pid_t pid) {
     // The boot time moves when the wall clock is stepped; read once, it keeps every launch date
     // of this run stable, so that a known window is never taken for one of a new process.
     static const auto systemStat = fileContents("/proc/stat");
-    const auto processStat = fileContents("/proc/" + std::to_string(pid) + "/stat");
+    const auto processStat = processStatText(pid);
     if (!processStat || !systemStat) {
         return std::nullopt;
     }

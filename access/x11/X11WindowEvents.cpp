@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "access/x11/X11ClientPids.h"
 #include "access/x11/X11ManagedClients.h"
+#include "access/x11/X11ProcessInfo.h"
 
 namespace vormelo {
 
@@ -38,10 +37,7 @@ bool processHasEnded(std::int32_t pid) {
     }
     // A zombie still answers kill(); its state letter (after the command's closing parenthesis
     // in /proc/PID/stat) is Z.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::stringstream contents;
-    contents << stat.rdbuf();
-    const std::string text = contents.str();
+    const std::string text = x11::processStatText(pid).value_or(std::string{});
     const auto close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) {
         return text.empty();  // the process went between the two checks
