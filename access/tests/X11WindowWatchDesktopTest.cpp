@@ -49,6 +49,14 @@ protected:
                                       8, static_cast<std::uint32_t>(value.size()), value.data())));
     }
 
+    // A round trip on the watching connection. After a watch is made, its selections are then in
+    // place: the server may otherwise take another connection's change first, and nobody gets
+    // to hear of it.
+    void sync() {
+        xcb_connection_t* c = connection_->raw();
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
     std::shared_ptr<X11Connection> connection_;
     std::deque<TestClient> clients_;
 };
@@ -59,6 +67,7 @@ TEST_F(X11WindowWatchTest, ReportsTheWatchedWindowsThatChangeAndOnlyThose) {
     ASSERT_NE(watched, XCB_NONE);
     ASSERT_NE(other, XCB_NONE);
     X11WindowWatch watch(*connection_, {watched}, {{XCB_ATOM_WM_NAME}});
+    sync();
 
     touch(other);
     EXPECT_TRUE(watch.waitForChanges(Clock::now() + 200ms).empty())
@@ -76,6 +85,7 @@ TEST_F(X11WindowWatchTest, OnlyTheListedPropertiesAndTheGeometryWhenAskedAreNews
     ASSERT_NE(window, XCB_NONE);
     const auto netWmName = connection_->atoms().netWmName;
     X11WindowWatch watch(*connection_, {window}, {{netWmName}});
+    sync();
 
     touch(window, XCB_ATOM_WM_NAME);
     EXPECT_TRUE(watch.waitForChanges(Clock::now() + 200ms).empty())
@@ -91,6 +101,7 @@ TEST_F(X11WindowWatchTest, OnlyTheListedPropertiesAndTheGeometryWhenAskedAreNews
     EXPECT_EQ(watch.waitForChanges(Clock::now() + 5s), std::set<xcb_window_t>{window});
 
     X11WindowWatch geometry(*connection_, {window}, {{}, true});
+    sync();
     const std::uint32_t wider = 260;
     free(xcb_request_check(
         c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_WIDTH, &wider)));
@@ -110,6 +121,7 @@ TEST_F(X11WindowWatchTest, KeepsTheLastAnnouncedPlaceUntilTheServerReportsAChang
                                        XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect)),
               nullptr);
     X11WindowWatch watch(*connection_, {window}, {{}, true});
+    sync();
     EXPECT_FALSE(watch.announcedClientArea(window));
 
     xcb_configure_notify_event_t announcement{};
@@ -139,8 +151,7 @@ TEST_F(X11WindowWatchTest, AnEndedWatchSelectsNothingMore) {
     const auto window = openWindow();
     ASSERT_NE(window, XCB_NONE);
     xcb_connection_t* c = connection_->raw();
-    // A round trip on the watching connection: every event sent to it before has arrived.
-    const auto sync = [&] { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    // After a round trip on the watching connection, every event sent to it before has arrived.
     { X11WindowWatch watch(*connection_, {window}, {{XCB_ATOM_WM_NAME}, true}); }
     sync();
     while (xcb_generic_event_t* early = xcb_poll_for_event(c)) {
