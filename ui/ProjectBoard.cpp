@@ -45,8 +45,13 @@ constexpr qreal cornerRadius = 15;
 
 }  // namespace
 
-ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent)
-    : QWidget(parent), manager_(manager) {
+ProjectBoard::ProjectBoard(WindowManager& manager, QWidget* parent, Clock clock)
+    : QWidget(parent), manager_(manager), clock_(std::move(clock)) {
+    rebuildTimer_.setSingleShot(true);
+    connect(&rebuildTimer_, &QTimer::timeout, this, [this] {
+        flushScheduled_ = false;
+        flushRebuild();
+    });
     setObjectName(QStringLiteral("projectBoard"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
@@ -166,6 +171,12 @@ void ProjectBoard::requestRebuild(unsigned parts) {
     if (flushScheduled_)
         return;
     flushScheduled_ = true;
+    const auto sinceLast = lastRebuild_ ? clock_() - *lastRebuild_ : minimumRebuildInterval;
+    if (sinceLast < minimumRebuildInterval) {
+        rebuildTimer_.start(
+            std::chrono::ceil<std::chrono::milliseconds>(minimumRebuildInterval - sinceLast));
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -208,6 +219,7 @@ void ProjectBoard::flushRebuild() {
 
 void ProjectBoard::rebuildPending() {
     const unsigned parts = std::exchange(pendingParts_, 0);
+    lastRebuild_ = clock_();
     if (parts & cardPart)
         rebuildPermissionCard();
     {

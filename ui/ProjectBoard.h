@@ -3,7 +3,10 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,7 +38,15 @@ class ProjectBoard : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProjectBoard(WindowManager& manager, QWidget* parent = nullptr);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The least time between two rebuilds. A burst of changes (a switch reports every window as
+    // the window manager minimises it) is then shown about 30 times a second instead of being
+    // rebuilt and repainted once per window; a change after a quiet spell is still built at the
+    // next turn of the event loop.
+    static constexpr std::chrono::milliseconds minimumRebuildInterval{33};
+
+    explicit ProjectBoard(WindowManager& manager, QWidget* parent = nullptr,
+                          Clock clock = std::chrono::steady_clock::now);
     ~ProjectBoard() override;
 
     // --- View-local state ----------------------------------------------------------------------
@@ -52,6 +63,9 @@ public:
 
     // "Windows in NAME will become unassigned. Select Unassigned to show them."
     static QString removalMessage(const std::optional<std::string>& projectName);
+
+    // A rebuild waits for the event loop, or for the rest of the interval since the last one.
+    bool rebuildScheduled() const { return flushScheduled_; }
 
     // --- Parts, for tests ---------------------------------------------------------------------
     QToolButton* newProjectButton() const { return newProject_; }
@@ -82,7 +96,7 @@ private:
         allParts = 31,
     };
     // Marks `parts` for a rebuild when control is back in the event loop, so that the changes of
-    // one manager operation make one rebuild.
+    // one manager operation make one rebuild, and no sooner than the interval after the last.
     void requestRebuild(unsigned parts);
     // Rebuilds the marked parts now, or once the open menu closes: a menu's own widget must
     // outlive its menu.
@@ -118,6 +132,9 @@ private:
     QPointer<QWidget> awaitedPopup_;
     unsigned pendingParts_ = 0;
     bool flushScheduled_ = false;
+    Clock clock_;
+    std::optional<std::chrono::steady_clock::time_point> lastRebuild_;
+    QTimer rebuildTimer_;  // the rest of the interval, when a change comes within it
 };
 
 }  // namespace vormelo

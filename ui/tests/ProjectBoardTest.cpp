@@ -95,7 +95,8 @@ protected:
     }
 
     ProjectBoard& showBoard() {
-        board = std::make_unique<ProjectBoard>(*manager);
+        board = std::make_unique<ProjectBoard>(
+            *manager, nullptr, [this] { return boardTime ? *boardTime : (ticking += 1s); });
         board->resize(720, 480);
         board->show();
         return *board;
@@ -125,6 +126,10 @@ protected:
     }
 
     std::unique_ptr<ProjectBoard> board;
+    // The board's clock: each reading a second after the one before, so that no change waits
+    // for the rest of a rebuild interval, unless a test sets the time itself.
+    std::optional<std::chrono::steady_clock::time_point> boardTime;
+    std::chrono::steady_clock::time_point ticking;
 };
 
 TEST_F(ProjectBoardTest, ShowsOneColumnPerProjectInOrderAndTheUnassignedWindows) {
@@ -209,6 +214,32 @@ TEST_F(ProjectBoardTest, TheLayoutMenuOfTheActiveProjectOrKeepMyLayoutForUnassig
                             [](QLabel* l) { return l->text() == "Keep my layout"; }));
     EXPECT_TRUE(strip().findChild<QLabel*>("unassignedCheckmark")->isVisible());
     EXPECT_TRUE(strip().switchButton()->isChecked());
+}
+
+// Changes that come within the rebuild interval of the last rebuild are built together at its
+// end; a change after a quiet spell is built at the next turn of the event loop.
+TEST_F(ProjectBoardTest, ChangesWithinTheRebuildIntervalWaitForItsEnd) {
+    startWithWindows();
+    boardTime = std::chrono::steady_clock::time_point() + 1h;
+    showBoard();
+    settle();
+    const auto shownName = [&] { return columns()[2]->project().name; };
+
+    *boardTime += 10ms;
+    manager->renameProject(project(2).id, "Sketches");
+    manager->renameProject(project(1).id, "Code");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(board->rebuildScheduled());
+    EXPECT_EQ(shownName(), "Design") << "not yet";
+    EXPECT_TRUE(waitUntil([&] { return !board->rebuildScheduled(); }));
+    EXPECT_EQ(shownName(), "Sketches");
+    EXPECT_EQ(columns()[1]->project().name, "Code") << "both changes in the one rebuild";
+
+    *boardTime += 1s;
+    manager->renameProject(project(2).id, "Drawings");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(board->rebuildScheduled());
+    EXPECT_EQ(shownName(), "Drawings");
 }
 
 // The layout button's arrow sits beside its text, centred on it, not in the corner below.
