@@ -129,7 +129,8 @@ public:
         return std::nullopt;
     }
 
-    // The tray icon of process `pid`: its window inside the tray's frame.
+    // The tray icon of process `pid`: its window inside the tray's frame, once shown there (the
+    // tray reparents an icon before it maps it, and a click meanwhile reaches the tray).
     std::optional<OuterFrame> trayIcon(pid_t pid) const {
         const auto tray = clientOfClass("trayer");
         const auto trayFrame = tray ? desktop_.outerFrame(*tray) : std::nullopt;
@@ -137,7 +138,7 @@ public:
             return std::nullopt;
         for (const auto window : search({"--pid", std::to_string(pid)})) {
             const auto frame = desktop_.outerFrame(window);
-            if (frame && frame->width > 1 && contains(*trayFrame, *frame))
+            if (frame && frame->width > 1 && contains(*trayFrame, *frame) && viewable(window))
                 return frame;
         }
         return std::nullopt;

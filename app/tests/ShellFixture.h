@@ -105,25 +105,48 @@ protected:
     // so that the program sees two clicks and not one double click (which the tray icon takes as
     // a double click of the left button only, and otherwise ignores).
     enum class Side { left, right };
-    void clickTrayIcon(Side side, int button) {
+    std::optional<std::pair<int, int>> trayIconPoint(Side side) {
         std::optional<OuterFrame> icon;
-        ASSERT_TRUE(waitUntil([&] {
-            return (icon = driver().trayIcon(vormelo->pid())).has_value();
-        })) << "no icon of Vormelo in the tray";
+        if (!waitUntil([&] { return (icon = driver().trayIcon(vormelo->pid())).has_value(); })) {
+            ADD_FAILURE() << "no icon of Vormelo in the tray";
+            return std::nullopt;
+        }
         const int x = side == Side::left ? icon->x + 3 : icon->x + icon->width - 4;
-        driver().click(x, icon->y + icon->height / 2, button);
+        return std::pair{x, icon->y + icon->height / 2};
     }
-    void leftClickTrayIcon(Side side) { clickTrayIcon(side, 1); }
+    void leftClickTrayIcon(Side side) {
+        if (const auto point = trayIconPoint(side))
+            driver().click(point->first, point->second, 1);
+    }
 
-    // Right click on the tray icon, then the `item`th entry chosen with the keyboard (separators
-    // are skipped by the menu itself). Successive menus are opened from alternate sides of the
-    // icon: the keys are quick, and the next right click may come within the double-click time.
+    // Right button on the tray icon, then the `item`th entry chosen with the keyboard (separators
+    // are skipped by the menu itself). The button is held until the menu is open: on a busy
+    // machine the release of a quick click can reach the program just as the menu opens. On a
+    // busy machine the menu also closes now and then as it opens, seen right after an action
+    // that restored windows (whose activation moves the focus): it is opened again, up to three
+    // times.
+    // Successive menus are opened from alternate sides of the icon: the keys are quick, and the
+    // next press may come within the double-click time.
     void chooseFromTrayMenu(int item) {
-        clickTrayIcon(nextMenuSide_, 3);
-        nextMenuSide_ = nextMenuSide_ == Side::left ? Side::right : Side::left;
-        ASSERT_TRUE(waitUntil([&] { return driver().popupShown(vormelo->pid()); }))
-            << "the tray menu did not open; the log:\n"
-            << readFile(logPath);
+        bool open = false;
+        for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+            const auto point = trayIconPoint(nextMenuSide_);
+            ASSERT_TRUE(point);
+            nextMenuSide_ = nextMenuSide_ == Side::left ? Side::right : Side::left;
+            const auto pressed =
+                desktop().run({"xdotool", "mousemove", std::to_string(point->first),
+                               std::to_string(point->second), "mousedown", "3"});
+            const bool opened = waitUntil([&] { return driver().popupShown(vormelo->pid()); });
+            const auto released = desktop().run({"xdotool", "mouseup", "3"});
+            ASSERT_TRUE(pressed && pressed->exitCode == 0 && released && released->exitCode == 0);
+            if (!opened)
+                continue;  // or it closed before it was seen
+            // What the window manager was asked to do before now is done.
+            desktop().windowManagerRoundTrip();
+            open = driver().popupShown(vormelo->pid());
+        }
+        ASSERT_TRUE(open) << "the tray menu did not stay open, three times; the log:\n"
+                          << readFile(logPath);
         for (int i = 0; i < item; ++i)
             driver().key("Down");
         driver().key("Return");
