@@ -120,13 +120,11 @@ protected:
     }
 
     // Right button on the tray icon, then the `item`th entry chosen with the keyboard (separators
-    // are skipped by the menu itself). The button is held until the menu is open: on a busy
-    // machine the release of a quick click can reach the program just as the menu opens. On a
-    // busy machine the menu also closes now and then as it opens, seen right after an action
-    // that restored windows (whose activation moves the focus): it is opened again, up to three
-    // times.
-    // Successive menus are opened from alternate sides of the icon: the keys are quick, and the
-    // next press may come within the double-click time.
+    // are skipped by the menu itself). On a busy machine the menu may close as it opens: when the
+    // release of a quick click reaches the program just then (so the button is held until the
+    // menu is open), and now and then right after an action that restored windows (so it is
+    // opened again, up to three times). Successive menus are opened from alternate sides of the
+    // icon: the keys are quick, and the next press may come within the double-click time.
     void chooseFromTrayMenu(int item) {
         bool open = false;
         for (int attempt = 0; attempt < 3 && !open; ++attempt) {
