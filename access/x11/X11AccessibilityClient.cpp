@@ -246,9 +246,11 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     }
 
     // Every request of every window goes out before the first reply is read.
+    const std::set<xcb_window_t> managed(clients.begin(), clients.end());
     std::vector<xcb_window_t> windows(clients.begin(), clients.end());
+    std::set<xcb_window_t> listedOrKnown = managed;
     for (const auto& snapshot : known) {
-        if (!contains(windows, snapshot.element.window)) {
+        if (listedOrKnown.insert(snapshot.element.window).second) {
             windows.push_back(snapshot.element.window);
         }
     }
@@ -277,7 +279,6 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     }
     measureUnpublishedFrames(*connection_, collector, reads);
     std::map<WindowElement, WindowFacts> facts;
-    const std::set<xcb_window_t> managed(clients.begin(), clients.end());
     for (std::size_t i = 0; i < reads.size(); ++i) {
         auto& read = reads[i];
         // A window nothing was asked about is kept as it is.
@@ -301,7 +302,7 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     // managed: for the caller it is gone.
     for (const auto& snapshot : known) {
         auto& read = facts[snapshot.element];
-        if (!contains(clients, snapshot.element.window) && listRead && !read.late &&
+        if (!managed.contains(snapshot.element.window) && listRead && !read.late &&
             (!read.wmState || *read.wmState == WmState::withdrawn)) {
             read.invalid = true;
         }

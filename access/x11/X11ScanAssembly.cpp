@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace vormelo::x11 {
 
@@ -89,14 +91,18 @@ ScanResult assembleScan(const std::vector<ScanApplication>& applications,
                         const std::map<WindowElement, WindowFacts>& facts, bool authorizedAfter) {
     ScanResult result;
     std::set<std::int32_t> read;
+    std::map<std::int32_t, std::vector<const WindowSnapshot*>> knownOf;
+    for (const auto& snapshot : known) {
+        knownOf[snapshot.pid].push_back(&snapshot);
+    }
+    const std::vector<const WindowSnapshot*> none;
     for (const auto& application : applications) {
         // Known snapshots of this process identifier: this process's own, or those of an earlier
         // process that had the same identifier (a different launch date).
+        const auto samePid = knownOf.find(application.pid);
         std::vector<const WindowSnapshot*> matching;
-        for (const auto& snapshot : known) {
-            if (snapshot.pid != application.pid) {
-                continue;
-            }
+        for (const auto* candidate : samePid != knownOf.end() ? samePid->second : none) {
+            const auto& snapshot = *candidate;
             if (snapshot.launchDate && application.launchDate &&
                 *snapshot.launchDate == *application.launchDate) {
                 matching.push_back(&snapshot);
@@ -121,18 +127,23 @@ ScanResult assembleScan(const std::vector<ScanApplication>& applications,
         } else {
             result.failedPIDs.insert(application.pid);
         }
-        // Windows that left the list are read again, so that they come back invalid or found.
+        // The first known snapshot of each window, looked up once: an application may own
+        // hundreds of windows.
+        std::map<WindowElement, const WindowSnapshot*> previousOf;
         for (const auto* snapshot : matching) {
-            if (std::find(elements.begin(), elements.end(), snapshot->element) == elements.end()) {
+            previousOf.try_emplace(snapshot->element, snapshot);
+        }
+        // Windows that left the list are read again, so that they come back invalid or found.
+        std::set<WindowElement> listed(elements.begin(), elements.end());
+        for (const auto* snapshot : matching) {
+            if (listed.insert(snapshot->element).second) {
                 elements.push_back(snapshot->element);
             }
         }
         for (const auto element : elements) {
-            const auto previous =
-                std::find_if(matching.begin(), matching.end(),
-                             [&](const auto* s) { return s->element == element; });
-            scanWindow(application, element, previous != matching.end() ? *previous : nullptr,
-                       facts, result);
+            const auto previous = previousOf.find(element);
+            scanWindow(application, element,
+                       previous != previousOf.end() ? previous->second : nullptr, facts, result);
         }
     }
     if (authorizedAfter) {
