@@ -483,7 +483,17 @@ std::optional<desktop::ChildProcess> startVormelo(const Scene& scene, bool board
         xcb_map_window(observer.connection(), w);
     xcb_flush(observer.connection());
     if (!observer.waitUntil([&](const Observer& o) { return allIn(o, all, normalState); }, 20s)) {
-        std::fprintf(stderr, "the windows did not all come back before vormelo\n");
+        int behind = 0;
+        for (auto w : all) {
+            if (observer.state(w) != normalState && ++behind <= 5) {
+                // Read again: the server's word, beside the one the events gave.
+                const auto now = session.property32(w, "WM_STATE");
+                std::fprintf(stderr, "window 0x%x: WM_STATE %u by its events, %u read now\n", w,
+                             observer.state(w), now && !now->empty() ? now->front() : 0);
+            }
+        }
+        std::fprintf(stderr, "%d of the %zu windows did not come back before vormelo\n", behind,
+                     all.size());
         return std::nullopt;
     }
     desktop::SpawnOptions spawn;
