@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -400,6 +402,29 @@ TEST_F(X11IncrementalScanTest, AChangeWithoutEventShowsAtTheNextFullRead) {
     xcb_change_window_attributes(connection_, *window, XCB_CW_OVERRIDE_REDIRECT, &off);
     desktop().sync();
     EXPECT_TRUE(waitUntil([&] { return find(client().scan({}), *window) != nullptr; }));
+}
+
+// Nothing that raises an event on a window changes when a program's desktop entry is installed:
+// a scan that finds every window as it was still names the program by its new entry.
+TEST_F(X11IncrementalScanTest, ADesktopEntryInstalledBetweenQuietScansNamesTheApplication) {
+    auto* testClient = start({"--class", "quietpad,Quietpad", "--title", "notes"});
+    ASSERT_NE(testClient, nullptr);
+    const auto window = testClient->nextManagedWindow(desktop());
+    ASSERT_TRUE(window);
+    const auto before = expectSameAsFullRead("before the entry");
+    ASSERT_NE(find(before, *window), nullptr);
+    EXPECT_EQ(find(before, *window)->bundleID, "Quietpad");
+    expectSameAsFullRead("nothing changed");
+
+    const auto folder = std::filesystem::path(desktop().dataHome()) / "applications";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "org.example.Quietpad.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Quiet Pad\nStartupWMClass=Quietpad\n";
+    const auto after = expectSameAsFullRead("after the entry");
+    ASSERT_NE(find(after, *window), nullptr);
+    EXPECT_EQ(find(after, *window)->bundleID, "org.example.Quietpad");
+    EXPECT_EQ(find(after, *window)->appName, "Quiet Pad");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -222,7 +222,19 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     std::map<xcb_window_t, WindowFacts> unchanged;
     if (clientList) {
         const auto candidates = distinctClients(*clientList, connection_->root());
-        auto earlier = scanCache_.begin(candidates, manager);
+        const auto earlier = scanCache_.begin(candidates, manager);
+        std::vector<bool> unchangedSinceRead(candidates.size());
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            unchangedSinceRead[i] = earlier[i] != nullptr && scanCache_.frameCurrent(candidates[i]);
+        }
+        const auto describe = [this](ScanApplication& application,
+                                     const std::vector<const WindowFacts*>& owned) {
+            describeApplication(application, owned);
+        };
+        if (auto kept =
+                quietScan_.answer(*clientList, manager, known, unchangedSinceRead, describe)) {
+            return std::move(*kept);
+        }
         std::vector<xcb_window_t> unknown;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             if (!earlier[i]) {
@@ -235,7 +247,7 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             if (earlier[i]) {
                 clients.push_back(candidates[i]);
-                unchanged.emplace(candidates[i], std::move(*earlier[i]));
+                unchanged.emplace(candidates[i], *earlier[i]);
             } else if (checks[checked++] != ClientCheck::unmanaged) {
                 clients.push_back(candidates[i]);
             }
@@ -326,6 +338,14 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     for (const auto& snapshot : known) {
         knownPids.insert(snapshot.pid);
     }
+    // Whether the next scan may answer with this one's result when nothing changes: only when
+    // every window was read, from the list alone, and with nothing measured from the window tree
+    // or asked of a process that owns no window any more (none raises an event when it changes).
+    bool keepable = listRead && windows.size() == clients.size() &&
+                    std::none_of(facts.begin(), facts.end(), [](const auto& entry) {
+                        const auto& read = entry.second;
+                        return read.late || read.invalid || read.extentsUnpublished;
+                    });
     for (const auto window : clients) {
         const auto& read = facts[WindowElement{window}];
         std::optional<std::int32_t> pid = read.pid;
@@ -356,6 +376,7 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
             continue;
         }
         windowsOf[snapshot.pid];
+        keepable = false;
         ScanApplication application;
         application.pid = snapshot.pid;
         application.pseudo = snapshot.pid < 0;
@@ -368,19 +389,30 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
         applications.push_back(std::move(application));
     }
     for (auto& application : applications) {
-        if (application.pid > 0) {
-            application.launchDate = processStartDate(application.pid);
-        }
-        const auto& owned = windowsOf[application.pid];
-        if (!owned.empty()) {
-            const auto identity = identifyApplication(owned, application.pid, desktopEntries_);
-            application.appName = identity.appName;
-            application.bundleID = identity.bundleID;
-        }
+        describeApplication(application, windowsOf[application.pid]);
     }
     // Trusted as checked at the start: one check per scan (a window manager gone since shows in
     // the next one).
-    return assembleScan(applications, known, facts, hints.has_value());
+    auto result = assembleScan(applications, known, facts, hints.has_value());
+    if (keepable) {
+        quietScan_.keep({std::move(*clientList), manager, known, std::move(applications),
+                         std::move(facts), result});
+    } else {
+        quietScan_.forget();
+    }
+    return result;
+}
+
+void X11AccessibilityClient::describeApplication(ScanApplication& application,
+                                                 const std::vector<const WindowFacts*>& owned) {
+    if (application.pid > 0) {
+        application.launchDate = processStartDate(application.pid);
+    }
+    if (!owned.empty()) {
+        const auto identity = identifyApplication(owned, application.pid, desktopEntries_);
+        application.appName = identity.appName;
+        application.bundleID = identity.bundleID;
+    }
 }
 
 std::optional<WindowFacts> X11AccessibilityClient::readWindow(xcb_window_t window,

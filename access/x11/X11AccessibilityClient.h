@@ -10,6 +10,7 @@
 #include "access/AccessibilityClient.h"
 #include "access/x11/X11Connection.h"
 #include "access/x11/X11DesktopEntries.h"
+#include "access/x11/X11QuietScan.h"
 #include "access/x11/X11ScanCache.h"
 #include "access/x11/X11WaitLimit.h"
 #include "access/x11/X11WindowManagerExperience.h"
@@ -96,6 +97,10 @@ public:
 
 private:
     std::optional<WindowFacts> readWindow(xcb_window_t window, std::chrono::milliseconds deadline);
+    // An application's launch date (from /proc) and its name and identifier (from its windows'
+    // facts and the desktop entries), which can change with no event on any window.
+    void describeApplication(ScanApplication& application,
+                             const std::vector<const WindowFacts*>& owned);
     // The window exists: nothing, or the code to report (gone, late, connection lost).
     std::optional<AXError> checkWindow(xcb_window_t window);
     std::optional<std::vector<std::uint32_t>> supportedHints(Clock::time_point deadline);
@@ -169,6 +174,7 @@ private:
     std::shared_ptr<X11Connection> connection_;
     std::mutex scanMutex_;
     X11ScanCache scanCache_;
+    X11QuietScan quietScan_;
     std::chrono::milliseconds settleDeadline_ = settleDeadline;
     X11WaitLimit waits_;
     pid_t ownPid_;

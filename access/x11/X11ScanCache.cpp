@@ -69,9 +69,9 @@ bool X11ScanCache::relevant(xcb_atom_t property) const {
     return properties_.contains(property);
 }
 
-std::vector<std::optional<WindowFacts>> X11ScanCache::begin(const std::vector<xcb_window_t>& listed,
-                                                            const WindowManagerFacts& manager) {
-    std::vector<std::optional<WindowFacts>> reusable(listed.size());
+std::vector<const WindowFacts*> X11ScanCache::begin(const std::vector<xcb_window_t>& listed,
+                                                    const WindowManagerFacts& manager) {
+    std::vector<const WindowFacts*> reusable(listed.size(), nullptr);
     if (!incremental_ || !connect()) {
         return reusable;
     }
@@ -122,7 +122,7 @@ std::vector<std::optional<WindowFacts>> X11ScanCache::begin(const std::vector<xc
         const auto found = entries_.find(listed[i]);
         if (found != entries_.end() && found->second.selected && !found->second.changed &&
             found->second.facts) {
-            reusable[i] = found->second.facts;
+            reusable[i] = &*found->second.facts;
         }
     }
     return reusable;

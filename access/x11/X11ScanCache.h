@@ -46,9 +46,10 @@ public:
     // `manager`: selects events on the windows new to the list (and stops on those that left
     // it), makes every event up to now arrive and notes the windows they name. One answer per
     // window of `listed`: its last complete read when nothing can have changed since, else
-    // nothing (the window is to be checked and read in full).
-    std::vector<std::optional<WindowFacts>> begin(const std::vector<xcb_window_t>& listed,
-                                                  const WindowManagerFacts& manager);
+    // null (the window is to be checked and read in full). The reads stay the cache's: valid
+    // until the next `store` or `begin`.
+    std::vector<const WindowFacts*> begin(const std::vector<xcb_window_t>& listed,
+                                          const WindowManagerFacts& manager);
     // After `begin`: the frame of `window` (whose last read `begin` gave) cannot have moved or
     // changed size since, as neither it nor any window above it has had a structure event.
     bool frameCurrent(xcb_window_t window) const;
