@@ -106,8 +106,9 @@ std::vector<const WindowFacts*> X11ScanCache::begin(const std::vector<xcb_window
     watchAncestors();
 
     const auto now = std::chrono::steady_clock::now();
-    const bool due =
-        !lastFullRead_ || (fullReadInterval_ && now - *lastFullRead_ >= *fullReadInterval_);
+    const bool due = !lastFullRead_ ||
+                     (fullReadInterval_ &&
+                      now - *lastFullRead_ >= fullReadSpacing(*fullReadInterval_, listed.size()));
     // What every window's minimised state depends on changed, or the events up to now could not
     // be had: every window is read again.
     if (due || !synced || manager_ != manager) {
@@ -126,6 +127,15 @@ std::vector<const WindowFacts*> X11ScanCache::begin(const std::vector<xcb_window
         }
     }
     return reusable;
+}
+
+std::chrono::milliseconds X11ScanCache::fullReadSpacing(std::chrono::milliseconds interval,
+                                                        std::size_t windows) {
+    if (windows <= fullReadWindows) {
+        return interval;
+    }
+    return interval * static_cast<std::int64_t>(windows) /
+           static_cast<std::int64_t>(fullReadWindows);
 }
 
 bool X11ScanCache::frameCurrent(xcb_window_t window) const {

@@ -25,8 +25,12 @@ namespace vormelo::x11 {
 class X11ScanCache {
 public:
     // How often the scan reads every window in full all the same: the fallback for changes that
-    // raise no event (an override-redirect flag turned on, say).
+    // raise no event (an override-redirect flag turned on, say). With more windows than
+    // `fullReadWindows` the time between full reads grows in proportion, so that the fallback
+    // costs no more a minute than it does for that many (a full read of 1,000 windows takes
+    // about 150 ms).
     static constexpr std::chrono::seconds fullReadInterval{30};
+    static constexpr std::size_t fullReadWindows = 200;
     // How long the round trip that makes the events up to now arrive may take.
     static constexpr std::chrono::milliseconds syncDeadline{180};
 
@@ -69,6 +73,10 @@ private:
     using Entries = std::map<xcb_window_t, Entry>;
 
     bool connect();
+    // The time between two full reads of `windows` windows, `interval` apart for at most
+    // `fullReadWindows` (fullReadInterval above).
+    static std::chrono::milliseconds fullReadSpacing(std::chrono::milliseconds interval,
+                                                     std::size_t windows);
     // Selects events on `added` and waits until the server has handled the selections and sent
     // every earlier event; false when it did not answer in time.
     bool selectAndSync(const std::vector<xcb_window_t>& added);
