@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "testing/WaitFor.h"
 
@@ -109,6 +110,23 @@ struct WindowManagerStart {
     SpawnOptions options;
 };
 
+// The system's openbox configuration with the minimise and restore animation turned off; the
+// system's own file name when it cannot be read (openbox then animates as usual).
+std::string stillOpenboxConfiguration(const std::string& folder) {
+    const std::string system = "/etc/xdg/openbox/rc.xml";
+    std::ifstream in(system);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string animated = "<animateIconify>yes</animateIconify>";
+    const auto at = text.find(animated);
+    if (at == std::string::npos) {
+        return system;
+    }
+    text.replace(at, animated.size(), "<animateIconify>no</animateIconify>");
+    const auto path = folder + "/openbox-still.xml";
+    std::ofstream(path) << text;
+    return path;
+}
+
 WindowManagerStart windowManagerStart(WindowManagerKind kind, const std::string& folder) {
     WindowManagerStart start;
     if (kind == WindowManagerKind::jwm) {
@@ -130,6 +148,10 @@ WindowManagerStart windowManagerStart(WindowManagerKind kind, const std::string&
         // developer's own rc.xml. Themes still come from the system data folders.
         start.name = "openbox";
         start.options.argv = {"openbox", "--sm-disable"};
+        if (kind == WindowManagerKind::openboxStill) {
+            start.options.argv.insert(start.options.argv.end(),
+                                      {"--config-file", stillOpenboxConfiguration(folder)});
+        }
         start.options.environment = {{"XDG_CONFIG_HOME", folder + "/openbox-config"},
                                      {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
     }

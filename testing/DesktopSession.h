@@ -63,8 +63,10 @@ class DesktopSession;
 
 // The window manager of a session: openbox for almost every test; JWM where a test is about what
 // a different window manager does (it keeps _NET_WM_STATE_HIDDEN on restored windows, and
-// activates what it restores).
-enum class WindowManagerKind { openbox, jwm, i3 };
+// activates what it restores). `openboxStill`: openbox without its minimise and restore
+// animation, for benchmarks that measure how a switch grows with the number of windows apart from
+// the window manager's own drawing.
+enum class WindowManagerKind { openbox, openboxStill, jwm, i3 };
 
 struct DesktopStart {
     std::unique_ptr<DesktopSession> session;  // null when the desktop could not be started

@@ -15,8 +15,11 @@
 // `--board both` (the default) measures every count both ways. Vormelo runs with a main-thread
 // stall probe (VORMELO_STALL_LOG): the longest stall during its rounds is reported, and its
 // resident memory after them.
+// `--window-manager openbox-still` turns openbox's minimise and restore animation off, so that
+// the growth of a switch with the number of windows shows apart from openbox's own drawing.
 // Usage: SwitchBenchmark VORMELO_BINARY [--rounds N] [--blocks B] [--idle-seconds S]
 //                                       [--counts 10,50] [--board hidden|shown|both]
+//                                       [--window-manager openbox|openbox-still]
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -62,6 +65,7 @@ struct Options {
     int blocks = 4;
     std::vector<int> counts{10, 50};
     std::vector<bool> boardModes{false, true};  // board shown during the switches
+    desktop::WindowManagerKind windowManager = desktop::WindowManagerKind::openbox;
 };
 
 // The script of wmctrl and xdotool calls runs with this many windows at most.
@@ -579,7 +583,7 @@ std::string formatted(std::optional<double> value, const char* format) {
 }
 
 int run(const Options& options) {
-    auto started = desktop::DesktopSession::start();
+    auto started = desktop::DesktopSession::start(options.windowManager);
     if (!started.session) {
         std::fprintf(stderr, "no desktop: %s\n", started.failure.c_str());
         return 1;
@@ -697,7 +701,8 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s VORMELO_BINARY [--rounds N] [--blocks B] [--idle-seconds S] "
-                     "[--counts A,B] [--board hidden|shown|both]\n",
+                     "[--counts A,B] [--board hidden|shown|both] "
+                     "[--window-manager openbox|openbox-still]\n",
                      argv[0]);
         return 2;
     }
@@ -715,6 +720,15 @@ int main(int argc, char** argv) {
             options.boardModes = board == "shown"    ? std::vector<bool>{true}
                                  : board == "hidden" ? std::vector<bool>{false}
                                                      : std::vector<bool>{false, true};
+        } else if (flag == "--window-manager") {
+            const std::string name = argv[i + 1];
+            if (name != "openbox" && name != "openbox-still") {
+                std::fprintf(stderr, "unknown window manager: %s\n", name.c_str());
+                return 2;
+            }
+            options.windowManager = name == "openbox-still"
+                                        ? vormelo::desktop::WindowManagerKind::openboxStill
+                                        : vormelo::desktop::WindowManagerKind::openbox;
         } else if (flag == "--counts") {
             options.counts.clear();
             std::stringstream list(argv[i + 1]);
