@@ -600,13 +600,17 @@ int run(const Options& options) {
             desktop::TestClient::start({"--class", "one,One", "--count", std::to_string(half)});
         auto clientTwo =
             desktop::TestClient::start({"--class", "two,Two", "--count", std::to_string(half)});
-        if (!clientOne || !clientTwo)
+        if (!clientOne || !clientTwo) {
+            std::fprintf(stderr, "the test client did not start\n");
             return 1;
+        }
         std::vector<xcb_window_t> one, two;
         for (int i = 0; i < 2 * half; ++i) {
             auto w = (i < half ? clientOne : clientTwo)->nextManagedWindow(session);
-            if (!w)
+            if (!w) {
+                std::fprintf(stderr, "only %d of the %d windows were managed\n", i, 2 * half);
                 return 1;
+            }
             (i < half ? one : two).push_back(*w);
         }
         Observer observer(session, [&] {
@@ -722,13 +726,16 @@ int main(int argc, char** argv) {
                                                      : std::vector<bool>{false, true};
         } else if (flag == "--window-manager") {
             const std::string name = argv[i + 1];
-            if (name != "openbox" && name != "openbox-still") {
+            using Kind = vormelo::desktop::WindowManagerKind;
+            const std::map<std::string, Kind> kinds = {{"openbox", Kind::openbox},
+                                                       {"openbox-still", Kind::openboxStill},
+                                                       {"jwm", Kind::jwm}};
+            const auto kind = kinds.find(name);
+            if (kind == kinds.end()) {
                 std::fprintf(stderr, "unknown window manager: %s\n", name.c_str());
                 return 2;
             }
-            options.windowManager = name == "openbox-still"
-                                        ? vormelo::desktop::WindowManagerKind::openboxStill
-                                        : vormelo::desktop::WindowManagerKind::openbox;
+            options.windowManager = kind->second;
         } else if (flag == "--counts") {
             options.counts.clear();
             std::stringstream list(argv[i + 1]);
