@@ -41,8 +41,8 @@ struct QuietScene {
 
     // The application as the kept scan described it, unless a case changes it.
     std::function<void(ScanApplication&)> change = [](ScanApplication&) {};
-    std::optional<ScanResult> answer(const std::vector<bool>& unchanged = {true}) {
-        return quiet.answer(clientList, manager, known, unchanged,
+    std::optional<ScanResult> answer(bool windowsUnchanged = true) {
+        return quiet.answer(clientList, manager, known, windowsUnchanged,
                             [&](ScanApplication& application, const auto& owned) {
                                 EXPECT_EQ(owned.size(), 1u);
                                 application.launchDate = Instant{100};
@@ -71,7 +71,7 @@ TEST(X11QuietScanTest, AnythingTheScanComesFromChangedMakesItScanAgain) {
     struct Case {
         const char* what;
         std::function<void(QuietScene&)> apply;
-        std::vector<bool> unchanged{true};
+        bool windowsUnchanged = true;
     };
     const std::vector<Case> cases = {
         {"a window opened", [](QuietScene& t) { t.clientList.push_back(0x400002); }},
@@ -82,7 +82,7 @@ TEST(X11QuietScanTest, AnythingTheScanComesFromChangedMakesItScanAgain) {
          [](QuietScene& t) { t.manager.unlistedMinimizes = false; }},
         {"the caller knows other windows", [](QuietScene& t) { t.known.front().title = "x"; }},
         {"the caller knows none", [](QuietScene& t) { t.known.clear(); }},
-        {"a window had news", [](QuietScene&) {}, {false}},
+        {"a window had news", [](QuietScene&) {}, false},
         {"the process was started again",
          [](QuietScene& t) { t.change = [](ScanApplication& a) { a.launchDate = Instant{200}; }; }},
         {"the process ended",
@@ -97,7 +97,7 @@ TEST(X11QuietScanTest, AnythingTheScanComesFromChangedMakesItScanAgain) {
     for (const auto& c : cases) {
         QuietScene scene;
         c.apply(scene);
-        EXPECT_FALSE(scene.answer(c.unchanged)) << c.what;
+        EXPECT_FALSE(scene.answer(c.windowsUnchanged)) << c.what;
     }
 }
 

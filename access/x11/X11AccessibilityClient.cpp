@@ -223,16 +223,16 @@ ScanResult X11AccessibilityClient::scan(const std::vector<WindowSnapshot>& known
     if (clientList) {
         const auto candidates = distinctClients(*clientList, connection_->root());
         const auto earlier = scanCache_.begin(candidates, manager);
-        std::vector<bool> unchangedSinceRead(candidates.size());
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            unchangedSinceRead[i] = earlier[i] != nullptr && scanCache_.frameCurrent(candidates[i]);
+        bool windowsUnchanged = true;
+        for (std::size_t i = 0; i < candidates.size() && windowsUnchanged; ++i) {
+            windowsUnchanged = earlier[i] != nullptr && scanCache_.frameCurrent(candidates[i]);
         }
         const auto describe = [this](ScanApplication& application,
                                      const std::vector<const WindowFacts*>& owned) {
             describeApplication(application, owned);
         };
         if (auto kept =
-                quietScan_.answer(*clientList, manager, known, unchangedSinceRead, describe)) {
+                quietScan_.answer(*clientList, manager, known, windowsUnchanged, describe)) {
             return std::move(*kept);
         }
         std::vector<xcb_window_t> unknown;

@@ -1,7 +1,5 @@
 #include "access/x11/X11QuietScan.h"
 
-#include <algorithm>
-
 namespace vormelo::x11 {
 
 void X11QuietScan::keep(Basis basis) {
@@ -29,11 +27,10 @@ void X11QuietScan::forget() {
 std::optional<ScanResult> X11QuietScan::answer(const std::vector<std::uint32_t>& clientList,
                                                const WindowManagerFacts& manager,
                                                const std::vector<WindowSnapshot>& known,
-                                               const std::vector<bool>& unchanged,
+                                               bool windowsUnchanged,
                                                const Describe& describe) const {
-    if (!basis_ || basis_->clientList != clientList || basis_->manager != manager ||
-        !std::all_of(unchanged.begin(), unchanged.end(), [](bool u) { return u; }) ||
-        basis_->known != known) {
+    if (!basis_ || !windowsUnchanged || basis_->clientList != clientList ||
+        basis_->manager != manager || basis_->known != known) {
         return std::nullopt;
     }
     for (std::size_t i = 0; i < basis_->applications.size(); ++i) {

@@ -38,13 +38,12 @@ public:
     void forget();
 
     // The kept result, when the scan starting now is over the same client list, facts and known
-    // snapshots, every listed window is unchanged since its read (`unchanged`, one per window of
-    // the list, as the scan cache answered), and `describe` gives every application as kept.
+    // snapshots, no listed window has changed since its read (`windowsUnchanged`, as the scan
+    // cache answered), and `describe` gives every application as kept.
     std::optional<ScanResult> answer(const std::vector<std::uint32_t>& clientList,
                                      const WindowManagerFacts& manager,
                                      const std::vector<WindowSnapshot>& known,
-                                     const std::vector<bool>& unchanged,
-                                     const Describe& describe) const;
+                                     bool windowsUnchanged, const Describe& describe) const;
 
 private:
     std::optional<Basis> basis_;
