@@ -728,8 +728,7 @@ int main(int argc, char** argv) {
             const std::string name = argv[i + 1];
             using Kind = vormelo::desktop::WindowManagerKind;
             const std::map<std::string, Kind> kinds = {{"openbox", Kind::openbox},
-                                                       {"openbox-still", Kind::openboxStill},
-                                                       {"jwm", Kind::jwm}};
+                                                       {"openbox-still", Kind::openboxStill}};
             const auto kind = kinds.find(name);
             if (kind == kinds.end()) {
                 std::fprintf(stderr, "unknown window manager: %s\n", name.c_str());
