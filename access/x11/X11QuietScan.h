@@ -2,8 +2,8 @@
 
 // The last scan's answer, kept for the next one. On an idle desktop every scan finds what the one
 // before found: when nothing a scan reads can have changed (the same client list, window manager
-// facts and known snapshots, and no news of any window since its read), the answer is the kept
-// one, without copying, reading or assembling a window again. What can change without an event
+// facts and known snapshots, and no news of any window since its read), the answer is a copy of
+// the kept one, without reading or assembling a window again. What can change without an event
 // on a window (a process's launch date, an application's name and identifier from its desktop
 // entry) is still worked out every time, per application, and a difference makes a full scan.
 

@@ -27,8 +27,8 @@ public:
     // How often the scan reads every window in full all the same: the fallback for changes that
     // raise no event (an override-redirect flag turned on, say). With more windows than
     // `fullReadWindows` the time between full reads grows in proportion, so that the fallback
-    // costs no more a minute than it does for that many (a full read of 1,000 windows takes
-    // about 150 ms).
+    // costs no more a minute than it does for that many (a full read costs the scan thread about
+    // 35 µs of CPU per window).
     static constexpr std::chrono::seconds fullReadInterval{30};
     static constexpr std::size_t fullReadWindows = 200;
     // How long the round trip that makes the events up to now arrive may take.
