@@ -85,6 +85,7 @@ public:
     xcb_window_t root() const { return root_; }
     const std::string& folder() const { return folder_; }
     std::string dataHome() const { return folder_ + "/data"; }
+    pid_t xServerPid() const { return server_ ? server_->pid() : -1; }
     pid_t windowManagerPid() const { return windowManager_ ? windowManager_->pid() : -1; }
 
     xcb_atom_t atom(const std::string& name) const;

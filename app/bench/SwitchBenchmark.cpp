@@ -14,7 +14,9 @@
 // pressed while working in another program; with the board shown it is rebuilt on every switch.
 // `--board both` (the default) measures every count both ways. Vormelo runs with a main-thread
 // stall probe (VORMELO_STALL_LOG): the longest stall during its rounds is reported, and its
-// resident memory after them.
+// resident memory after them. For both kinds of rounds it prints the CPU time spent per round
+// (the pause after it included) by Xvfb, openbox and each of vormelo's threads: on a machine
+// with few cores that work is what a switch waits behind.
 // `--window-manager openbox-still` turns openbox's minimise and restore animation off, so that
 // the growth of a switch with the number of windows shows apart from openbox's own drawing.
 // Usage: SwitchBenchmark VORMELO_BINARY [--rounds N] [--blocks B] [--idle-seconds S]
@@ -328,12 +330,18 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// The CPU time, in seconds, of a process or thread from its /proc stat file; its name too.
+struct CpuReading {
+    std::string name;
+    double seconds = 0;
+};
+std::optional<CpuReading> readCpu(const std::string& statPath) {
+    std::ifstream stat(statPath);
     std::string text((std::istreambuf_iterator<char>(stat)), {});
-    auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return NAN;
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return std::nullopt;
     std::istringstream fields(text.substr(close + 2));
     std::string field;
     double ticks = 0;
@@ -341,7 +349,106 @@ double cpuSeconds(pid_t pid) {
         if (i == 14 || i == 15)
             ticks += std::stod(field);  // utime, stime
     }
-    return ticks / double(sysconf(_SC_CLK_TCK));
+    return CpuReading{text.substr(open + 1, close - open - 1),
+                      ticks / double(sysconf(_SC_CLK_TCK))};
+}
+
+double cpuSeconds(pid_t pid) {
+    const auto reading = readCpu("/proc/" + std::to_string(pid) + "/stat");
+    return reading ? reading->seconds : NAN;
+}
+
+// The CPU seconds of each thread of a process, summed by thread name (Qt names its threads),
+// from the scheduler's nanosecond count: the tick count of the stat file is too coarse for a round.
+std::map<std::string, double> cpuByThread(pid_t pid) {
+    std::map<std::string, double> byName;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        const auto reading = readCpu((task.path() / "stat").string());
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (reading && schedstat >> nanoseconds)
+            byName[reading->name] += nanoseconds / 1e9;
+    }
+    return byName;
+}
+
+double threadsCpuSeconds(pid_t pid) {
+    double total = 0;
+    for (const auto& [name, seconds] : cpuByThread(pid))
+        total += seconds;
+    return total;
+}
+
+// Where the CPU time of a kind of round went: the X server, the window manager and (in
+// vormelo's rounds) vormelo's threads by name, summed over the rounds.
+struct CpuSpent {
+    double server = 0, windowManager = 0;
+    std::map<std::string, double> vormelo;
+    int rounds = 0;
+};
+
+// Takes the CPU readings at the start of a round and adds what was spent at its end.
+class CpuMeter {
+public:
+    CpuMeter(const desktop::DesktopSession& session, pid_t vormelo, CpuSpent* spent)
+        : session_(session), vormelo_(vormelo), spent_(spent) {
+        if (spent_ == nullptr)
+            return;
+        server_ = threadsCpuSeconds(session.xServerPid());
+        windowManager_ = threadsCpuSeconds(session.windowManagerPid());
+        if (vormelo_ > 0)
+            threads_ = cpuByThread(vormelo_);
+    }
+    void finish() {
+        if (spent_ == nullptr)
+            return;
+        spent_->server += threadsCpuSeconds(session_.xServerPid()) - server_;
+        spent_->windowManager += threadsCpuSeconds(session_.windowManagerPid()) - windowManager_;
+        if (vormelo_ > 0) {
+            // A thread started during the round counts from zero.
+            for (const auto& [name, seconds] : cpuByThread(vormelo_))
+                spent_->vormelo[name] += seconds - threads_[name];
+        }
+        ++spent_->rounds;
+        spent_ = nullptr;
+    }
+
+private:
+    const desktop::DesktopSession& session_;
+    pid_t vormelo_;
+    CpuSpent* spent_;
+    double server_ = 0, windowManager_ = 0;
+    std::map<std::string, double> threads_;
+};
+
+// "Xvfb 1.2, openbox 0.8, vormelo 0.9 (vormelo 0.5, scan 0.4)": ms per round.
+std::string describe(const CpuSpent& spent, const char* windowManagerName) {
+    if (spent.rounds == 0)
+        return "-";
+    const double perRound = 1000.0 / spent.rounds;
+    char text[256];
+    std::snprintf(text, sizeof text, "Xvfb %.2f, %s %.2f", spent.server * perRound,
+                  windowManagerName, spent.windowManager * perRound);
+    std::string line = text;
+    if (spent.vormelo.empty())
+        return line;
+    double total = 0;
+    for (const auto& [name, seconds] : spent.vormelo)
+        total += seconds;
+    std::snprintf(text, sizeof text, ", vormelo %.2f (", total * perRound);
+    line += text;
+    bool first = true;
+    for (const auto& [name, seconds] : spent.vormelo) {
+        if (seconds * perRound < 0.005)
+            continue;
+        std::snprintf(text, sizeof text, "%s%s %.2f", first ? "" : ", ", name.c_str(),
+                      seconds * perRound);
+        line += text;
+        first = false;
+    }
+    return line + ")";
 }
 
 // Between two rounds of every kind: openbox animates every minimise and restore for 150 ms, and
@@ -353,6 +460,8 @@ struct Measured {
     std::vector<double> vormelo, bare, script;
     // When each vormelo round started and ended, for the stalls during it.
     std::vector<std::pair<Clock::time_point, Clock::time_point>> vormeloRounds;
+    // The CPU spent in the measured rounds, settle pause included.
+    CpuSpent bareCpu, vormeloCpu;
 };
 
 // The longest main-thread stall the probe logged (lines "<steady µs at its end> <ms>") that
@@ -407,11 +516,12 @@ std::optional<double> millisecondsFrom(Clock::time_point t0, std::optional<Clock
 
 // One switch (to project 2 when `toTwo`, else to 1) by the bare X requests; its time, or nothing
 // when it did not complete.
-std::optional<double> bareRound(const Scene& scene, bool toTwo) {
+std::optional<double> bareRound(const Scene& scene, bool toTwo, CpuSpent* cpu = nullptr) {
     const auto& hidden = scene.hidden(toTwo);
     const auto& shown = scene.shown(toTwo);
     auto* c = scene.observer.connection();
     focusWindow(scene.session, c, hidden.front());
+    CpuMeter meter(scene.session, -1, cpu);
     const auto t0 = Clock::now();
     // Shown and hidden first, then the moves, as the window manager's batch orders them.
     sendBareSwitch(scene.session, c, hidden, shown, scene.planned, scene.observer, false);
@@ -424,6 +534,7 @@ std::optional<double> bareRound(const Scene& scene, bool toTwo) {
     const auto done =
         scene.observer.waitUntil([&](const Observer& o) { return scene.switched(o, toTwo); }, 20s);
     std::this_thread::sleep_for(settlePause);
+    meter.finish();
     return millisecondsFrom(t0, done);
 }
 
@@ -446,13 +557,15 @@ std::optional<double> scriptRound(const Scene& scene, bool toTwo) {
 
 // One switch by Control + Alt + 2 (or 1) pressed while vormelo runs.
 std::optional<double> vormeloRound(const Scene& scene, const ShortcutKeys& keys, bool toTwo,
-                                   Measured* measured = nullptr) {
+                                   pid_t vormelo, Measured* measured = nullptr) {
     focusWindow(scene.session, scene.observer.connection(), scene.hidden(toTwo).front());
+    CpuMeter meter(scene.session, vormelo, measured ? &measured->vormeloCpu : nullptr);
     const auto t0 = Clock::now();
     pressShortcut(scene.observer.connection(), keys, toTwo ? 2 : 1);
     const auto done =
         scene.observer.waitUntil([&](const Observer& o) { return scene.switched(o, toTwo); }, 20s);
     std::this_thread::sleep_for(settlePause);
+    meter.finish();
     // The stalls of the switch and of its follow-up work (the board's rebuild, the rescan).
     if (measured != nullptr)
         measured->vormeloRounds.emplace_back(t0, Clock::now());
@@ -549,7 +662,7 @@ std::optional<ModeResult> measureMode(const Scene& scene, const Options& options
         // A round expects project 1 shown before an even round, project 2 before an odd one.
         bareRound(scene, first % 2 == 1);
         for (int round = first; round < last; ++round) {
-            if (auto ms = bareRound(scene, round % 2 == 0))
+            if (auto ms = bareRound(scene, round % 2 == 0, &measured.bareCpu))
                 measured.bare.push_back(*ms);
         }
         result.vormelo = startVormelo(
@@ -559,9 +672,10 @@ std::optional<ModeResult> measureMode(const Scene& scene, const Options& options
         if (!result.vormelo)
             return std::nullopt;
         if (first % 2 == 1)
-            vormeloRound(scene, keys, true);
+            vormeloRound(scene, keys, true, result.vormelo->pid());
         for (int round = first; round < last; ++round) {
-            if (auto ms = vormeloRound(scene, keys, round % 2 == 0, &measured))
+            if (auto ms =
+                    vormeloRound(scene, keys, round % 2 == 0, result.vormelo->pid(), &measured))
                 measured.vormelo.push_back(*ms);
         }
         if (block + 1 < blocks) {
@@ -652,6 +766,10 @@ int run(const Options& options) {
                 formatted(script.empty() ? std::nullopt : std::optional(s / v), "%.1fx").c_str(),
                 formatted(result->stall.value_or(0), "%.1f").c_str(),
                 formatted(result->resident, "%.1f").c_str());
+            std::printf("  CPU ms per round: bare: %s\n",
+                        describe(measured.bareCpu, "openbox").c_str());
+            std::printf("  CPU ms per round: vormelo: %s\n",
+                        describe(measured.vormeloCpu, "openbox").c_str());
             const auto missed = [&](std::size_t done) {
                 return options.rounds - static_cast<int>(done);
             };
