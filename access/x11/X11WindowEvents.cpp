@@ -179,6 +179,12 @@ void X11WindowEvents::handle(const xcb_generic_event_t* event) {
     }
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (notify->window == connection_.root()) {
+        // The window manager rewrites root properties nothing here reports (the stacking order)
+        // after every window it minimises or restores; holding those too would read the states
+        // of a switch one window per round trip.
+        if (!reportsRootChange(notify->atom)) {
+            return;
+        }
         // What earlier events said about the windows comes first: the change waits for their
         // states.
         if (!changedStates_.empty()) {
@@ -193,6 +199,11 @@ void X11WindowEvents::handle(const xcb_generic_event_t* event) {
             changedStates_.push_back(notify->window);
         }
     }
+}
+
+bool X11WindowEvents::reportsRootChange(xcb_atom_t atom) const {
+    return atom == atoms_.clientList || atom == atoms_.currentDesktop ||
+           atom == atoms_.activeWindow;
 }
 
 void X11WindowEvents::rootPropertyChanged(xcb_atom_t atom) {

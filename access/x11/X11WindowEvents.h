@@ -59,6 +59,8 @@ private:
     bool setUp();
     void readEvents();
     void handle(const xcb_generic_event_t* event);
+    // Whether a change of this root property is reported (rootPropertyChanged acts on it).
+    bool reportsRootChange(xcb_atom_t atom) const;
     void rootPropertyChanged(xcb_atom_t atom);
     void clientListChanged(bool announce);
     void addClients(const std::vector<xcb_window_t>& windows, bool announce);
