@@ -50,6 +50,89 @@ std::set<int> openSockets() {
     return sockets;
 }
 
+// A source of its own, whose socket the test can look into.
+struct WatchedSource {
+    static std::optional<WatchedSource> start() {
+        const auto socketsBefore = openSockets();
+        WatchedSource source;
+        source.events = X11WindowEvents::start(nullptr, ::getpid());
+        std::vector<int> added;
+        std::ranges::set_difference(openSockets(), socketsBefore, std::back_inserter(added));
+        if (source.events == nullptr || added.size() != 1) {
+            return std::nullopt;
+        }
+        source.socket = added.front();
+        return source;
+    }
+    // What the server has sent that the source has not read yet.
+    int unreadBytes() const {
+        int bytes = 0;
+        return ::ioctl(socket, FIONREAD, &bytes) == 0 ? bytes : -1;
+    }
+
+    std::unique_ptr<X11WindowEvents> events;
+    int socket = -1;
+};
+
+// Another client holding the server: only its own requests are carried out until it lets go,
+// which it does at the latest after 20 s, so that an event loop stuck waiting for the server
+// fails a test instead of hanging it.
+class ServerGrab {
+public:
+    explicit ServerGrab(const std::string& display)
+        : connection_(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(connection_)) {
+            return;
+        }
+        xcb_grab_server(connection_);
+        grabbed_ = true;
+        watchdog_ = std::thread([this] {
+            std::unique_lock guard(lock_);
+            if (!released_.wait_for(guard, 20s, [&] { return !grabbed_; })) {
+                guard.unlock();
+                release();
+            }
+        });
+    }
+    ~ServerGrab() {
+        release();
+        if (watchdog_.joinable()) {
+            watchdog_.join();
+        }
+        xcb_disconnect(connection_);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+    xcb_connection_t* connection() const { return connection_; }
+    bool held() {
+        std::lock_guard guard(lock_);
+        return grabbed_;
+    }
+    // A round trip: every request of the grabbing client has been carried out.
+    void sync() {
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    void release() {
+        {
+            std::lock_guard guard(lock_);
+            if (!grabbed_)
+                return;
+            xcb_ungrab_server(connection_);
+            xcb_flush(connection_);
+            grabbed_ = false;
+        }
+        released_.notify_all();
+    }
+
+private:
+    xcb_connection_t* connection_;
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool grabbed_ = false;
+    std::thread watchdog_;
+};
+
 void runEventLoop(std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end) {
@@ -292,18 +375,9 @@ TEST_F(X11WindowEventsTest, ReportsEveryRestoreOfABurst) {
 // source asks and goes on, so the event loop keeps turning, and a change of the root that came
 // after the restore is still reported after it.
 TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTheNews) {
-    // A source of its own, whose socket the test can look into.
-    const auto socketsBefore = openSockets();
-    auto watched = X11WindowEvents::start(nullptr, ::getpid());
-    ASSERT_NE(watched, nullptr);
-    std::vector<int> added;
-    std::ranges::set_difference(openSockets(), socketsBefore, std::back_inserter(added));
-    ASSERT_EQ(added.size(), 1u);
-    const auto unreadBytes = [socket = added.front()] {
-        int bytes = 0;
-        return ::ioctl(socket, FIONREAD, &bytes) == 0 ? bytes : -1;
-    };
-    EventLog watchedLog(*watched);
+    auto watched = WatchedSource::start();
+    ASSERT_TRUE(watched);
+    EventLog watchedLog(*watched->events);
 
     auto client = TestClient::start({"--title", "slow answer"});
     ASSERT_TRUE(client);
@@ -327,52 +401,25 @@ TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTh
 
     // Another client grabs the server, writes the window's state back to Normal as a window
     // manager restoring it would, and rewrites the root's desktop number.
-    auto* other = xcb_connect(desktop().display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    xcb_grab_server(other);
+    ServerGrab grab(desktop().display());
+    ASSERT_TRUE(grab.held());
     const std::uint32_t normal[] = {1, 0};
-    xcb_change_property(other, XCB_PROP_MODE_REPLACE, *window, wmState, wmState, 32, 2, normal);
-    xcb_change_property(other, XCB_PROP_MODE_REPLACE, desktop().root(), currentDesktop,
+    xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, *window, wmState, wmState, 32, 2,
+                        normal);
+    xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, desktop().root(), currentDesktop,
                         XCB_ATOM_CARDINAL, 32, 1, desktopNumber->data());
-    free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
-    // Lets go at the latest after this long, so that an event loop stuck waiting for the server
-    // fails the test instead of hanging it.
-    std::mutex lock;
-    std::condition_variable released;
-    bool grabbed = true;
-    const auto release = [&] {
-        std::lock_guard guard(lock);
-        if (!grabbed)
-            return;
-        xcb_ungrab_server(other);
-        xcb_flush(other);
-        grabbed = false;
-    };
-    std::thread watchdog([&] {
-        std::unique_lock guard(lock);
-        if (!released.wait_for(guard, 20s, [&] { return !grabbed; })) {
-            guard.unlock();
-            release();
-        }
-    });
+    grab.sync();
 
     // Both events wait on the source's socket (the event loop has not run), then the source
     // reads them while the grab lasts: a read that waited for the state would hold the loop
     // until the watchdog let go.
-    const bool delivered = desktop::waitUntil([&] { return unreadBytes() > 0; });
+    const bool delivered = desktop::waitUntil([&] { return watched->unreadBytes() > 0; });
     const bool read = desktop::waitUntil([&] {
         QCoreApplication::processEvents();
-        return unreadBytes() == 0;
+        return watched->unreadBytes() == 0;
     });
-    bool stillGrabbed = false;
-    {
-        std::lock_guard guard(lock);
-        stillGrabbed = grabbed;
-    }
-    release();
-    released.notify_all();
-    watchdog.join();
-    xcb_disconnect(other);
+    const bool stillGrabbed = grab.held();
+    grab.release();
     ASSERT_TRUE(delivered);
     ASSERT_TRUE(read);
     EXPECT_TRUE(stillGrabbed) << "the event loop waited for the grabbed server";
@@ -386,6 +433,65 @@ TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTh
     const auto restoredAt = watchedLog.lines.begin() + watchedLog.indexOf(restored);
     EXPECT_EQ(std::count(watchedLog.lines.begin(), restoredAt, "space"), spacesBefore)
         << ::testing::PrintToString(watchedLog.lines);
+}
+
+// The window manager rewrites a root property nothing reports (the stacking order) between the
+// restores of a switch: the source still asks for all their states at once, so it reports them
+// together, instead of one window per round trip.
+TEST_F(X11WindowEventsTest, AnUnreportedRootChangeDoesNotSplitABurstOfRestores) {
+    auto watched = WatchedSource::start();
+    ASSERT_TRUE(watched);
+    EventLog watchedLog(*watched->events);
+
+    auto client = TestClient::start({"--count", "2"});
+    ASSERT_TRUE(client);
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 2; ++i) {
+        const auto window = managedWindow(*client);
+        ASSERT_TRUE(window);
+        const std::string created = "created " + hex(*window) + " " + std::to_string(client->pid());
+        ASSERT_TRUE(desktop::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return watchedLog.has(created);
+        }));
+        windows.push_back(*window);
+    }
+    ASSERT_TRUE(minimizeAndWait(windows));
+    ASSERT_TRUE(marker(watchedLog));
+    const xcb_atom_t wmState = desktop().atom("WM_STATE");
+    const xcb_atom_t stacking = desktop().atom("_NET_CLIENT_LIST_STACKING");
+    const auto listed = desktop().property32(desktop().root(), "_NET_CLIENT_LIST_STACKING");
+    ASSERT_TRUE(listed && !listed->empty());
+
+    // While another client holds the server, the source reads the three changes, and none of
+    // the states it asks for can be answered yet.
+    ServerGrab grab(desktop().display());
+    ASSERT_TRUE(grab.held());
+    const std::uint32_t normal[] = {1, 0};
+    xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, windows[0], wmState, wmState, 32,
+                        2, normal);
+    xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, desktop().root(), stacking,
+                        XCB_ATOM_WINDOW, 32, std::uint32_t(listed->size()), listed->data());
+    xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, windows[1], wmState, wmState, 32,
+                        2, normal);
+    grab.sync();
+    ASSERT_TRUE(desktop::waitUntil([&] { return watched->unreadBytes() > 0; }));
+    ASSERT_TRUE(desktop::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return watched->unreadBytes() == 0;
+    }));
+    ASSERT_TRUE(grab.held()) << "the event loop waited for the grabbed server";
+    grab.release();
+
+    // The replies come together, and with them both restores; a source that took the root
+    // change as a reason to wait would ask for the second state only after the first reply.
+    const std::string first = "deminimized " + hex(windows[0]);
+    const std::string second = "deminimized " + hex(windows[1]);
+    ASSERT_TRUE(desktop::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return watchedLog.has(first);
+    })) << ::testing::PrintToString(watchedLog.lines);
+    EXPECT_TRUE(watchedLog.has(second)) << ::testing::PrintToString(watchedLog.lines);
 }
 
 TEST_F(X11WindowEventsTest, IgnoresTheWindowsOfItsOwnProcess) {
