@@ -471,7 +471,8 @@ std::vector<WindowState> X11AccessibilityClient::windowStates(
     const std::vector<WindowElement>& elements) {
     std::vector<WindowState> states;
     states.reserve(elements.size());
-    for (const auto& facts : readWindows(windowsOf(elements))) {
+    // Both come from the states the window manager publishes: the frames are not read.
+    for (const auto& facts : readWindows(windowsOf(elements), ReadScope::minimizedState)) {
         if (facts.invalid || facts.late) {
             states.emplace_back();
         } else {

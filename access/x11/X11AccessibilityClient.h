@@ -116,7 +116,8 @@ private:
     // What every window's read takes from the window manager.
     WindowManagerFacts windowManagerFacts(ReplyCollector& collector, DesktopRequests& desktops);
     // What a read of several windows asks for: state and frame (WindowRequests::sendStates), or
-    // only the minimised state (WindowRequests::sendMinimizedState).
+    // only the states without the frame: minimised, full screen, maximised
+    // (WindowRequests::sendMinimizedState).
     enum class ReadScope { states, minimizedState };
     // The facts of several windows, every request sent before the first reply is read. One entry
     // per window, in order; a window that could not be read has `invalid` or `late` set.
