@@ -423,14 +423,16 @@ private:
     std::map<std::string, double> threads_;
 };
 
-// "Xvfb 1.2, openbox 0.8, vormelo 0.9 (vormelo 0.5, scan 0.4)": ms per round.
-std::string describe(const CpuSpent& spent, const char* windowManagerName) {
+// "Xvfb 1.20, openbox 0.80, vormelo 0.90 (vormelo 0.50, o.accessibility 0.40)": ms per round,
+// vormelo's threads by the names the kernel keeps (15 characters; the main thread's is the
+// program's).
+std::string describe(const CpuSpent& spent) {
     if (spent.rounds == 0)
         return "-";
     const double perRound = 1000.0 / spent.rounds;
     char text[256];
-    std::snprintf(text, sizeof text, "Xvfb %.2f, %s %.2f", spent.server * perRound,
-                  windowManagerName, spent.windowManager * perRound);
+    std::snprintf(text, sizeof text, "Xvfb %.2f, openbox %.2f", spent.server * perRound,
+                  spent.windowManager * perRound);
     std::string line = text;
     if (spent.vormelo.empty())
         return line;
@@ -766,10 +768,8 @@ int run(const Options& options) {
                 formatted(script.empty() ? std::nullopt : std::optional(s / v), "%.1fx").c_str(),
                 formatted(result->stall.value_or(0), "%.1f").c_str(),
                 formatted(result->resident, "%.1f").c_str());
-            std::printf("  CPU ms per round: bare: %s\n",
-                        describe(measured.bareCpu, "openbox").c_str());
-            std::printf("  CPU ms per round: vormelo: %s\n",
-                        describe(measured.vormeloCpu, "openbox").c_str());
+            std::printf("  CPU ms per round: bare: %s\n", describe(measured.bareCpu).c_str());
+            std::printf("  CPU ms per round: vormelo: %s\n", describe(measured.vormeloCpu).c_str());
             const auto missed = [&](std::size_t done) {
                 return options.rounds - static_cast<int>(done);
             };
