@@ -69,6 +69,14 @@ struct WatchedSource {
         int bytes = 0;
         return ::ioctl(socket, FIONREAD, &bytes) == 0 ? bytes : -1;
     }
+    // Waits until the server has sent the source something, then runs the event loop until the
+    // source has read all of it.
+    bool readWhatArrives() const {
+        return desktop::waitUntil([&] { return unreadBytes() > 0; }) && desktop::waitUntil([&] {
+                   QCoreApplication::processEvents();
+                   return unreadBytes() == 0;
+               });
+    }
 
     std::unique_ptr<X11WindowEvents> events;
     int socket = -1;
@@ -204,12 +212,32 @@ protected:
         return window;
     }
 
-    // Runs the Qt event loop until `line` has arrived.
+    // The client's next `count` windows once each is managed and `target` has announced it.
+    std::vector<xcb_window_t> announcedWindows(TestClient& client, int count,
+                                               const EventLog& target) {
+        std::vector<xcb_window_t> windows;
+        for (int i = 0; i < count; ++i) {
+            const auto window = managedWindow(client);
+            if (!window || !waitForLineIn(target, "created " + hex(*window) + " " +
+                                                      std::to_string(client.pid()))) {
+                ADD_FAILURE() << "window " << i << " of the client was not announced";
+                break;
+            }
+            windows.push_back(*window);
+        }
+        return windows;
+    }
+
+    // Runs the Qt event loop until `line` has arrived (in `target`, by default the fixture's).
     bool waitForLine(const std::string& line, std::chrono::milliseconds deadline = 5s) {
+        return waitForLineIn(*log, line, deadline);
+    }
+    bool waitForLineIn(const EventLog& target, const std::string& line,
+                       std::chrono::milliseconds deadline = 5s) {
         return desktop::waitUntil(
             [&] {
                 QCoreApplication::processEvents();
-                return log->has(line);
+                return target.has(line);
             },
             deadline);
     }
@@ -381,14 +409,10 @@ TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTh
 
     auto client = TestClient::start({"--title", "slow answer"});
     ASSERT_TRUE(client);
-    const auto window = managedWindow(*client);
-    ASSERT_TRUE(window);
-    const std::string created = "created " + hex(*window) + " " + std::to_string(client->pid());
-    ASSERT_TRUE(desktop::waitUntil([&] {
-        QCoreApplication::processEvents();
-        return watchedLog.has(created);
-    }));
-    ASSERT_TRUE(minimizeAndWait({*window}));
+    const auto announced = announcedWindows(*client, 1, watchedLog);
+    ASSERT_EQ(announced.size(), 1u);
+    const xcb_window_t window = announced.front();
+    ASSERT_TRUE(minimizeAndWait({window}));
     ASSERT_TRUE(marker(watchedLog));
     const auto desktopNumber = desktop().property32(desktop().root(), "_NET_CURRENT_DESKTOP");
     ASSERT_TRUE(desktopNumber && !desktopNumber->empty());
@@ -404,7 +428,7 @@ TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTh
     ServerGrab grab(desktop().display());
     ASSERT_TRUE(grab.held());
     const std::uint32_t normal[] = {1, 0};
-    xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, *window, wmState, wmState, 32, 2,
+    xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2,
                         normal);
     xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, desktop().root(), currentDesktop,
                         XCB_ATOM_CARDINAL, 32, 1, desktopNumber->data());
@@ -413,19 +437,12 @@ TEST_F(X11WindowEventsTest, ASlowServerHoldsUpNeitherTheEventLoopNorTheOrderOfTh
     // Both events wait on the source's socket (the event loop has not run), then the source
     // reads them while the grab lasts: a read that waited for the state would hold the loop
     // until the watchdog let go.
-    const bool delivered = desktop::waitUntil([&] { return watched->unreadBytes() > 0; });
-    const bool read = desktop::waitUntil([&] {
-        QCoreApplication::processEvents();
-        return watched->unreadBytes() == 0;
-    });
-    const bool stillGrabbed = grab.held();
+    ASSERT_TRUE(watched->readWhatArrives());
+    EXPECT_TRUE(grab.held()) << "the event loop waited for the grabbed server";
     grab.release();
-    ASSERT_TRUE(delivered);
-    ASSERT_TRUE(read);
-    EXPECT_TRUE(stillGrabbed) << "the event loop waited for the grabbed server";
     EXPECT_EQ(spaces(), spacesBefore) << "the desktop change waits for the window's state";
 
-    const std::string restored = "deminimized " + hex(*window);
+    const std::string restored = "deminimized " + hex(window);
     ASSERT_TRUE(desktop::waitUntil([&] {
         QCoreApplication::processEvents();
         return watchedLog.has(restored) && spaces() > spacesBefore;
@@ -445,17 +462,8 @@ TEST_F(X11WindowEventsTest, AnUnreportedRootChangeDoesNotSplitABurstOfRestores) 
 
     auto client = TestClient::start({"--count", "2"});
     ASSERT_TRUE(client);
-    std::vector<xcb_window_t> windows;
-    for (int i = 0; i < 2; ++i) {
-        const auto window = managedWindow(*client);
-        ASSERT_TRUE(window);
-        const std::string created = "created " + hex(*window) + " " + std::to_string(client->pid());
-        ASSERT_TRUE(desktop::waitUntil([&] {
-            QCoreApplication::processEvents();
-            return watchedLog.has(created);
-        }));
-        windows.push_back(*window);
-    }
+    const auto windows = announcedWindows(*client, 2, watchedLog);
+    ASSERT_EQ(windows.size(), 2u);
     ASSERT_TRUE(minimizeAndWait(windows));
     ASSERT_TRUE(marker(watchedLog));
     const xcb_atom_t wmState = desktop().atom("WM_STATE");
@@ -475,11 +483,7 @@ TEST_F(X11WindowEventsTest, AnUnreportedRootChangeDoesNotSplitABurstOfRestores) 
     xcb_change_property(grab.connection(), XCB_PROP_MODE_REPLACE, windows[1], wmState, wmState, 32,
                         2, normal);
     grab.sync();
-    ASSERT_TRUE(desktop::waitUntil([&] { return watched->unreadBytes() > 0; }));
-    ASSERT_TRUE(desktop::waitUntil([&] {
-        QCoreApplication::processEvents();
-        return watched->unreadBytes() == 0;
-    }));
+    ASSERT_TRUE(watched->readWhatArrives());
     ASSERT_TRUE(grab.held()) << "the event loop waited for the grabbed server";
     grab.release();
 
@@ -487,10 +491,7 @@ TEST_F(X11WindowEventsTest, AnUnreportedRootChangeDoesNotSplitABurstOfRestores) 
     // change as a reason to wait would ask for the second state only after the first reply.
     const std::string first = "deminimized " + hex(windows[0]);
     const std::string second = "deminimized " + hex(windows[1]);
-    ASSERT_TRUE(desktop::waitUntil([&] {
-        QCoreApplication::processEvents();
-        return watchedLog.has(first);
-    })) << ::testing::PrintToString(watchedLog.lines);
+    ASSERT_TRUE(waitForLineIn(watchedLog, first)) << ::testing::PrintToString(watchedLog.lines);
     EXPECT_TRUE(watchedLog.has(second)) << ::testing::PrintToString(watchedLog.lines);
 }
 
