@@ -652,9 +652,11 @@ TEST_F(X11AccessibilityClientTest, FullScreenWindowLeavesFullScreen) {
     EXPECT_EQ(client().fullScreenState(element), true);
     EXPECT_EQ(client().frontmostFullScreenState(), true);
     EXPECT_TRUE(find(client().scan({}), window)->fullScreen);
+    EXPECT_EQ(client().windowStates({element}), (std::vector<WindowState>{{false, true}}));
 
     ASSERT_EQ(client().leaveFullScreen(element), AXError::success);
     EXPECT_EQ(client().fullScreenState(element), false);
+    EXPECT_EQ(client().windowStates({element}), (std::vector<WindowState>{{false, false}}));
     EXPECT_EQ(client().frontmostFullScreenState(), false);
     EXPECT_EQ(client().leaveFullScreen(element), AXError::success);
 }
