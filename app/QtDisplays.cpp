@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "access/x11/X11Struts.h"
+#include "access/x11/X11PanelRoomReader.h"
 
 namespace vormelo {
 
@@ -132,20 +132,17 @@ std::vector<Display> QtDisplays::displays() const {
         geometry.primary = screen == primary;
         screens.push_back(geometry);
     }
-    // Qt gives the whole screen when the window manager publishes no work area.
-    const bool whole = std::all_of(screens.begin(), screens.end(), [](const ScreenGeometry& s) {
-        return s.availableGeometry == s.geometry;
-    });
-    if (whole && !screens.empty()) {
-        if (!strutsTried_) {
-            strutsTried_ = true;
-            struts_ = x11::StrutReader::open();
-        }
-        if (const auto struts = struts_ ? struts_->strutsWithoutWorkArea() : std::nullopt) {
-            for (auto& screen : screens)
-                screen.availableGeometry =
-                    x11::areaLeftByStruts(screen.geometry, struts_->rootSize(), *struts);
-        }
+    if (!panelRoomTried_) {
+        panelRoomTried_ = true;
+        panelRoom_ = x11::PanelRoomReader::open();
+    }
+    if (const auto room = panelRoom_ ? panelRoom_->read() : std::nullopt) {
+        std::vector<Rect> geometries;
+        for (const auto& screen : screens)
+            geometries.push_back(screen.geometry);
+        const auto areas = x11::usableAreas(geometries, *room);
+        for (std::size_t i = 0; i < screens.size(); ++i)
+            screens[i].availableGeometry = areas[i];
     }
     return displaysFromScreens(screens);
 }

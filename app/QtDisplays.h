@@ -12,7 +12,7 @@
 namespace vormelo {
 
 namespace x11 {
-class StrutReader;
+class PanelRoomReader;
 }
 
 // A screen as Qt reports it, in root-window coordinates (y down).
@@ -33,8 +33,10 @@ struct ScreenGeometry {
 std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& screens);
 
 // The displays Qt knows (QScreen). The display number is the RandR output id when the screen's
-// name matches an output, else absent. Qt's usable area of a screen is the window manager's
-// _NET_WORKAREA; where a window manager publishes none, the panels' struts give it.
+// name matches an output, else absent. Each display's usable area is its own: the display less
+// the struts of the panels that reach into it, within the window manager's work area where that
+// describes this display (x11::usableAreas). Qt's own answer, the one work area of the whole
+// desktop cut to each screen, is used only when the panels cannot be read.
 class QtDisplays : public DisplaySource {
 public:
     QtDisplays();
@@ -46,8 +48,8 @@ private:
     // displays are read on every scan.
     mutable std::vector<std::string> knownNames_;
     mutable std::map<std::string, std::uint32_t> outputs_;
-    mutable std::unique_ptr<x11::StrutReader> struts_;
-    mutable bool strutsTried_ = false;
+    mutable std::unique_ptr<x11::PanelRoomReader> panelRoom_;
+    mutable bool panelRoomTried_ = false;
 };
 
 }  // namespace vormelo
