@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -106,6 +107,21 @@ std::vector<Display> displaysFromScreens(const std::vector<ScreenGeometry>& scre
 }
 
 QtDisplays::QtDisplays() = default;
+
+void QtDisplays::watch(std::function<void()> changed) {
+    auto later = [changed] { QTimer::singleShot(0, qApp, changed); };
+    auto follow = [later](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, qApp, later);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, qApp, later);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [later, follow](QScreen* screen) {
+        follow(screen);
+        later();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, later);
+}
 QtDisplays::~QtDisplays() = default;
 
 std::vector<Display> QtDisplays::displays() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ public:
     QtDisplays();
     ~QtDisplays() override;
     std::vector<Display> displays() const override;
+    // Calls `changed` (later, on the main thread) whenever Qt adds, removes or resizes a screen.
+    void watch(std::function<void()> changed);
 
 private:
     // RandR output ids by name, looked up again only when the set of screen names changes: the

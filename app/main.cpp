@@ -178,6 +178,9 @@ int runProgram(int argc, char** argv, std::string& restartPath) {
                            .processExists = processExists,
                            .ownPID = ::getpid(),
                            .saveQueue = &saveQueue});
+    // Qt may hear of a display change after the manager's own display event did: the scan this
+    // asks for sees the new displays and places the windows again.
+    displays.watch([&manager] { manager.refreshWindows(); });
     QObject::connect(&manager, &WindowManager::messageChanged, [&manager] {
         if (manager.message())
             ::syslog(LOG_NOTICE, "%s", manager.message()->c_str());

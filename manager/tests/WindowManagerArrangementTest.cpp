@@ -75,6 +75,29 @@ TEST_F(ArrangementTest, AWindowManagerThatPlacesWindowsItselfIsToldOnceAndStillH
     EXPECT_FALSE(m.message()) << "said once";
 }
 
+// A display that comes or goes, or whose panels move, places the windows again at the next scan,
+// whether or not a display event came with it (Qt may learn of the change after the event).
+TEST_F(ArrangementTest, OtherDisplaysAtAScanArrangeAgain) {
+    const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
+    startWithRules();
+    ASSERT_TRUE(shortcuts.press(2));
+    settle();
+    ASSERT_EQ(movedTo(a),
+              LayoutPlanner::frames(WindowLayout::mainAndStack, 1, workArea, 10, 0.6)[0]);
+
+    fake.clearWrites();
+    displays.list.front().visibleFrame = {0, 0, 1920, 1080};  // the panel went away
+    manager->refreshWindows();
+    settle();
+    EXPECT_EQ(movedTo(a),
+              LayoutPlanner::frames(WindowLayout::mainAndStack, 1, {0, 0, 1920, 1080}, 10, 0.6)[0]);
+
+    fake.clearWrites();
+    manager->refreshWindows();
+    settle();
+    EXPECT_FALSE(movedTo(a)) << "the same displays again arrange nothing";
+}
+
 TEST_F(ArrangementTest, FocusKeepsOnlyTheFirstWindowPerDisplay) {
     const auto a = fake.addWindow({.pid = editorPID, .title = "a"});
     const auto b = fake.addWindow({.pid = editorPID, .title = "b"});

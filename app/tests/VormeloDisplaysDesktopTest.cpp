@@ -1,0 +1,116 @@
+// The real vormelo program on a private desktop whose displays change: RandR 1.5 monitors made
+// and removed with xrandr, a panel on one of them, and the tiles read back from the X server.
+#include "app/tests/RunningVormelo.h"
+
+VORMELO_DESKTOP_TEST_ENVIRONMENT();
+
+namespace vormelo::desktop {
+namespace {
+
+const Rect wholeScreen{0, 0, 1920, 1080};
+const Rect leftHalf{0, 0, 960, 1080};
+const Rect rightHalf{960, 0, 960, 1080};
+
+class DisplaysTest : public RunningVormeloTest {
+protected:
+    void TearDown() override {
+        RunningVormeloTest::TearDown();
+        panel.reset();
+        oneDisplay();
+    }
+
+    // Two displays side by side, LEFT and RIGHT, on the one output of the server.
+    void twoDisplays() {
+        ASSERT_TRUE(xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen"}));
+        ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"}));
+    }
+    void oneDisplay() {
+        xrandr({"--delmonitor", "RIGHT"});
+        xrandr({"--delmonitor", "LEFT"});
+    }
+    bool xrandr(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xrandr");
+        const auto result = desktop().run(arguments);
+        return result && result->exitCode == 0;
+    }
+
+    // A panel 27 high along the top of the left display only, as xfce4-panel announces it.
+    void topPanelOnTheLeft() {
+        panel = TestClient::start({"--title", "panel", "--type", "dock", "--size", "960x27",
+                                   "--position", "0,0", "--property32", "_NET_WM_STRUT_PARTIAL",
+                                   "CARDINAL", "0,0,27,0,0,0,0,0,0,959,0,0"});
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel->nextManagedWindow(desktop()));
+    }
+
+    xcb_window_t openWindowAt(const std::string& title, const std::string& position) {
+        auto client = TestClient::start(
+            {"--title", title, "--class", title + ",Editor", "--position", position});
+        EXPECT_TRUE(client);
+        auto window = client->nextManagedWindow(desktop());
+        EXPECT_TRUE(window);
+        clients.push_back(std::move(*client));
+        return window.value_or(0);
+    }
+
+    // The windows are at the frames of `area`'s main-and-stack tiles, in either order.
+    bool waitForTiles(const std::vector<xcb_window_t>& windows, const Rect& area) {
+        const auto frames =
+            LayoutPlanner::frames(WindowLayout::mainAndStack, int(windows.size()), area, 10, 0.6);
+        return waitUntil([&] {
+            std::vector<OuterFrame> planned;
+            for (const auto& frame : frames)
+                planned.push_back(
+                    {int(frame.x), int(frame.y), int(frame.width), int(frame.height)});
+            for (const auto window : windows) {
+                const auto frame = desktop().outerFrame(window);
+                const auto found =
+                    frame ? std::find(planned.begin(), planned.end(), *frame) : planned.end();
+                if (found == planned.end())
+                    return false;
+                planned.erase(found);
+            }
+            return true;
+        });
+    }
+
+    std::optional<TestClient> panel;
+};
+
+// The panel on the left display takes its room there and nothing of the right display, although
+// the window manager's one work area leaves it out of both.
+TEST_F(DisplaysTest, EachDisplayTilesInsideItsOwnPanels) {
+    twoDisplays();
+    topPanelOnTheLeft();
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto a = openWindowAt("a", "100,100");
+    const auto b = openWindowAt("b", "200,200");
+    const auto c = openWindowAt("c", "1200,100");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(3));
+    press("ctrl+alt+2");
+    EXPECT_TRUE(waitForTiles({a, b}, {0, 27, 960, 1053}));
+    EXPECT_TRUE(waitForTiles({c}, rightHalf)) << "the right display keeps its top";
+}
+
+// Displays that come and go place the windows again, with no command: each window on the
+// display that holds most of it.
+TEST_F(DisplaysTest, DisplaysAddedOrRemovedPlaceTheWindowsAgain) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto a = openWindowAt("a", "100,100");
+    const auto b = openWindowAt("b", "1200,100");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(2));
+    press("ctrl+alt+2");
+    ASSERT_TRUE(waitForTiles({a, b}, wholeScreen));
+
+    twoDisplays();
+    EXPECT_TRUE(waitForTiles({a}, leftHalf));
+    EXPECT_TRUE(waitForTiles({b}, rightHalf));
+
+    oneDisplay();
+    EXPECT_TRUE(waitForTiles({a, b}, wholeScreen));
+}
+
+}  // namespace
+}  // namespace vormelo::desktop
