@@ -126,6 +126,9 @@ public:
     // window manager may still carry them out, so a request goes out that it handles after them
     // and that leaves a window already shown as it is. Nothing is waited for.
     virtual void cancelMinimizes(const std::vector<WindowElement>& elements);
+    // The displays changed: what the window manager has shown about placing windows may not
+    // hold on the new ones and is tried again. Safe to call from any thread.
+    virtual void displaysChanged() {}
 };
 
 inline std::vector<AXError> AccessibilityClient::clearHiddenMarks(

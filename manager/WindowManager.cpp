@@ -144,6 +144,7 @@ void WindowManager::connectEvents() {
         [this](std::int32_t pid) { onMainThread([this, pid] { applicationTerminated(pid); }); }));
     connections_.push_back(
         connect(events, &WindowEvents::displayConfigurationChanged, this, later([this] {
+                    env_.client.displaysChanged();
                     pendingArrangement_ = true;
                     refreshWindows();
                 })));

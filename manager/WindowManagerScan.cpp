@@ -268,8 +268,10 @@ void WindowManager::accept(const ScanResult& result) {
     // Displays added, removed or resized: the windows are placed again. Qt may learn of a change
     // after the display event reached the manager, and the panels may move after it, so any
     // scan that sees other displays than the last one asks for it.
-    if (lastAccepted_ && lastAccepted_->displays != displays)
+    if (lastAccepted_ && lastAccepted_->displays != displays) {
+        env_.client.displaysChanged();
         pendingArrangement_ = true;
+    }
     auto accepted = acceptedScan(result, displays);
     accepted.fixedPoint = unchanged && !arrangementFlag && !marksCleared &&
                           lastAccepted_->result == result &&

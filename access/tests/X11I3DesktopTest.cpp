@@ -82,5 +82,27 @@ TEST_F(X11I3Test, MovesTheTilerKeepsToItselfAreRefusedAndNotAskedAgain) {
     EXPECT_EQ(client.moveGroup(placements), std::vector<AXError>(2, AXError::attributeUnsupported));
 }
 
+// One window kept in its tile is no verdict: the plan may have been made for displays that were
+// changing, or the window itself may have been. A second window kept in its tile is.
+TEST_F(X11I3Test, OneRefusedWindowIsNoVerdictASecondOneIs) {
+    auto testClient = desktop::TestClient::start({"--title", "tile", "--count", "2"});
+    ASSERT_TRUE(testClient);
+    const auto first = testClient->nextManagedWindow(desktop());
+    const auto second = testClient->nextManagedWindow(desktop());
+    ASSERT_TRUE(first && second);
+    X11AccessibilityClient client;
+    ASSERT_TRUE(waitUntil([&] { return client.scan({}).windows.size() == 2; }));
+
+    EXPECT_EQ(client.moveGroup({{WindowElement{*first}, {100, 100, 400, 300}}}),
+              std::vector<AXError>{AXError::success})
+        << "asked again next time";
+    EXPECT_EQ(client.moveGroup({{WindowElement{*second}, {600, 100, 400, 300}}}),
+              std::vector<AXError>{AXError::attributeUnsupported});
+    // Once the displays change, the window manager is asked again.
+    client.displaysChanged();
+    EXPECT_EQ(client.moveGroup({{WindowElement{*first}, {100, 100, 400, 300}}}),
+              std::vector<AXError>{AXError::success});
+}
+
 }  // namespace
 }  // namespace vormelo::x11

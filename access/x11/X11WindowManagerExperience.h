@@ -3,7 +3,12 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace vormelo::x11 {
 
@@ -18,10 +23,23 @@ namespace vormelo::x11 {
 // - placement: moving and sizing windows. Tiling window managers (i3, bspwm, herbstluftwm) keep
 //   every window where their own layout puts it. As a tiler's first tile can sit where a move
 //   was asked to put a window, a later group of moves that places nothing can still show it.
+//   One group of moves that places nothing is no proof: the plan may have been made for displays
+//   that were just changing, or the one window asked may have been changing itself. So the
+//   verdict needs refused moves of two different windows (or three groups of moves that placed
+//   nothing), none of them while the displays changed; it is forgotten when the displays change
+//   and after `placementVerdictLifetime`, and moves are then tried again.
 class X11WindowManagerExperience {
 public:
     enum class Trial { unlistedMinimize, placement };
     enum class Outcome { untried, carriedOut, refused };
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::minutes placementVerdictLifetime{5};
+    static constexpr std::size_t refusedWindowsForVerdict = 2;
+    static constexpr int refusedGroupsForVerdict = 3;
+
+    // `now` gives the time (tests pass their own clock).
+    explicit X11WindowManagerExperience(std::function<Clock::time_point()> now = Clock::now)
+        : now_(std::move(now)) {}
 
     // The window manager whose _NET_SUPPORTING_WM_CHECK window is `checkWindow` is in charge; a
     // different one than before starts with nothing tried.
@@ -32,10 +50,27 @@ public:
     // The request may be made: untried or carried out before.
     bool mayAsk(Trial trial) const { return outcome(trial) != Outcome::refused; }
 
+    // A group of moves begun while the displays were as `displays()` said placed none of
+    // `windows`. True when that makes the verdict: the window manager places windows itself. A
+    // group that overlapped a change of the displays tells nothing.
+    bool placementRefused(const std::vector<xcb_window_t>& windows, std::uint64_t displays);
+    // The displays changed: what was learnt about placing windows is tried again.
+    void displaysChanged();
+    // Counts the changes of the displays, so that a group of moves can tell one happened.
+    std::uint64_t displays() const;
+
 private:
+    Outcome outcomeLocked(Trial trial) const;
+
+    std::function<Clock::time_point()> now_;
     mutable std::mutex mutex_;
     xcb_window_t windowManager_ = XCB_NONE;
     std::array<Outcome, 2> outcomes_{Outcome::untried, Outcome::untried};
+    std::uint64_t displays_ = 0;
+    // Evidence against placement since it was last carried out or forgotten.
+    std::set<xcb_window_t> refusedWindows_;
+    int refusedGroups_ = 0;
+    Clock::time_point placementRefusedAt_{};
 };
 
 }  // namespace vormelo::x11

@@ -172,6 +172,8 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
     if (active.empty()) {
         return result;
     }
+    // A group that overlaps a change of the displays is judged by nobody.
+    const auto displays = experience_.displays();
     xcb_connection_t* c = connection_->raw();
     const auto& atoms = connection_->atoms();
     std::vector<WindowFacts> facts(placements.size());
@@ -358,8 +360,12 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
         const bool judgedStillThere = std::all_of(judged.begin(), judged.end(), [&](std::size_t k) {
             return settled[k] == AXError::cannotComplete;
         });
-        if (!judged.empty() &&
-            learnFromPlacement(anyPlaced, waitedInFull && judgedStillThere, probe)) {
+        std::vector<xcb_window_t> judgedWindows;
+        for (const auto k : judged) {
+            judgedWindows.push_back(windows[changing[k]]);
+        }
+        if (!judged.empty() && learnFromPlacement(anyPlaced, waitedInFull && judgedStillThere,
+                                                  probe, judgedWindows, displays)) {
             for (const auto i : active) {
                 result[i] = AXError::attributeUnsupported;
             }
@@ -583,7 +589,9 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
 }
 
 bool X11AccessibilityClient::learnFromPlacement(bool anyPlaced, bool waitedInFull,
-                                                const std::function<PlacementProbe()>& probe) {
+                                                const std::function<PlacementProbe()>& probe,
+                                                const std::vector<xcb_window_t>& judged,
+                                                std::uint64_t displays) {
     using Experience = X11WindowManagerExperience;
     if (anyPlaced) {
         experience_.learn(Experience::Trial::placement, Experience::Outcome::carriedOut);
@@ -602,8 +610,7 @@ bool X11AccessibilityClient::learnFromPlacement(bool anyPlaced, bool waitedInFul
             if (waits_.interrupted()) {
                 return false;
             }
-            experience_.learn(Experience::Trial::placement, Experience::Outcome::refused);
-            return true;
+            return experience_.placementRefused(judged, displays);
         case PlacementProbe::unanswered:
             return false;
     }
