@@ -303,6 +303,7 @@ private:
                 note(placeable[i].window->appName + ": " + errorDescription(errors[i]));
             }
         }
+        result_.anyPlaced = result_.anyPlaced || !placed.empty();
         const auto actual = client_.frames(elementsOf(placed));
         // Only a window at its place and larger than planned may have kept a minimum size of
         // its own; one elsewhere was placed by the window manager (a tiling one).

@@ -50,6 +50,8 @@ struct BatchResult {
     std::set<std::string> unminimizableApplications;
     // The window manager lays out windows itself (a tiling one): no window was moved.
     bool placementRefused = false;
+    // At least one window was moved as planned.
+    bool anyPlaced = false;
 };
 
 // All the waits of one batch (for full-screen exits, minimises and restores, moves) end this long

@@ -88,6 +88,9 @@ public:
     const std::optional<std::string>& message() const { return message_; }
     QString messageText() const { return QString::fromStdString(message_.value_or("")); }
     bool isBusy() const { return isBusy_; }
+    // The last batch that tried to move windows found that the window manager lays them out
+    // itself (a tiling one); false again once a window is moved.
+    bool placementRefused() const { return placementRefused_; }
     // The user interface may dismiss the message; the manager never clears it itself.
     void clearMessage();
 
@@ -310,8 +313,10 @@ private:
     std::vector<SavedWindow> unresolvedSavedWindows_;
     // The message about windows the window manager will not minimise has been given.
     bool toldUnminimizable_ = false;
-    // The message that the window manager lays out windows itself has been given.
+    // The message that the window manager lays out windows itself has been given (since it last
+    // moved a window).
     bool toldPlacementRefused_ = false;
+    bool placementRefused_ = false;
     std::set<std::int32_t> applicationsWithWindowAccess_;
     bool savingEnabled_ = true;
     std::optional<PersistentState> lastPersisted_;

@@ -97,7 +97,14 @@ void WindowManager::finishBatch(const BatchResult& result) {
     auto lines = result.messages;
     if (auto news = unminimizableNews(result.unminimizableApplications))
         lines.insert(lines.begin(), std::move(*news));
-    // Once a session: a tiling window manager keeps every window where it puts it.
+    // Once, until the window manager moves a window again: a tiling window manager keeps every
+    // window where it puts it.
+    if (result.placementRefused) {
+        placementRefused_ = true;
+    } else if (result.anyPlaced) {
+        placementRefused_ = false;
+        toldPlacementRefused_ = false;
+    }
     if (result.placementRefused && !toldPlacementRefused_) {
         toldPlacementRefused_ = true;
         lines.insert(lines.begin(), placementRefusedMessage);

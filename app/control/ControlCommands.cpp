@@ -42,6 +42,17 @@ std::optional<std::optional<Identifier>> findProject(const PersistentState& stat
     return std::nullopt;
 }
 
+// Why an arrangement asked for now moves no window, as far as the manager knows already.
+std::optional<std::string> nothingMoved(const WindowManager& manager) {
+    if (manager.paused())
+        return "arrangement is paused (\"vormelo resume\" resumes it).";
+    if (manager.placementRefused()) {
+        return "the window manager lays out windows itself, so Vormelo leaves their places and "
+               "sizes to it and only shows and hides them.";
+    }
+    return std::nullopt;
+}
+
 std::string noSuchProject(const PersistentState& state, const std::string& wanted) {
     return "There is no project \"" + wanted + "\" (give a name, a number from 1 to " +
            std::to_string(state.projects.size()) + ", or unassigned).";
@@ -192,6 +203,8 @@ ControlAnswer runControlCommand(const ControlRequest& request, ControlTarget& ta
     }
     if (command == "arrange") {
         manager.arrangeNow();
+        if (const auto why = nothingMoved(manager))
+            return failed("Nothing was moved: " + *why);
         return done("Arranged.");
     }
     if (command == "pause" || command == "resume") {
@@ -238,8 +251,10 @@ ControlAnswer runControlCommand(const ControlRequest& request, ControlTarget& ta
         if (!state.activeProjectID)
             return failed("The unassigned windows have no layout; switch to a project first.");
         manager.setLayout(*layout);
+        const auto why = nothingMoved(manager);
         return done("The layout of " + projectName(state, state.activeProjectID) + " is now " +
-                    std::string(displayName(*layout)) + ".");
+                    std::string(displayName(*layout)) + "." +
+                    (why ? " Nothing was moved: " + *why : std::string()));
     }
     if (command == "focus") {
         const auto element = parseWindowID(argument);

@@ -26,6 +26,15 @@ inline std::string readFile(const std::filesystem::path& path) {
     return buffer.str();
 }
 
+// A command of the vormelo program's command line: its exit code and what it printed, standard
+// error included.
+inline CommandResult vormeloCommand(const std::string& arguments) {
+    auto result =
+        runCommand({"sh", "-c", std::string(VORMELO_BINARY_PATH) + " " + arguments + " 2>&1"},
+                   std::chrono::seconds(30));
+    return result.value_or(CommandResult{});
+}
+
 class RunningVormeloTest : public DesktopTest {
 protected:
     void SetUp() override {

@@ -17,14 +17,6 @@ VORMELO_DESKTOP_TEST_ENVIRONMENT();
 namespace vormelo::desktop {
 namespace {
 
-// A command's exit code and what it printed, standard error included.
-CommandResult vormeloCommand(const std::string& arguments) {
-    auto result =
-        runCommand({"sh", "-c", std::string(VORMELO_BINARY_PATH) + " " + arguments + " 2>&1"},
-                   std::chrono::seconds(30));
-    return result.value_or(CommandResult{});
-}
-
 // Sends `request` as it stands over the running program's socket and gives the first answer
 // line (empty when none came).
 std::string rawRequest(const std::string& request) {

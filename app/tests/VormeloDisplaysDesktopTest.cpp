@@ -54,24 +54,27 @@ protected:
     }
 
     // The windows are at the frames of `area`'s main-and-stack tiles, in either order.
-    bool waitForTiles(const std::vector<xcb_window_t>& windows, const Rect& area) {
+    bool waitForTiles(const std::vector<xcb_window_t>& windows, const Rect& area,
+                      std::chrono::milliseconds deadline = defaultWait) {
         const auto frames =
             LayoutPlanner::frames(WindowLayout::mainAndStack, int(windows.size()), area, 10, 0.6);
-        return waitUntil([&] {
-            std::vector<OuterFrame> planned;
-            for (const auto& frame : frames)
-                planned.push_back(
-                    {int(frame.x), int(frame.y), int(frame.width), int(frame.height)});
-            for (const auto window : windows) {
-                const auto frame = desktop().outerFrame(window);
-                const auto found =
-                    frame ? std::find(planned.begin(), planned.end(), *frame) : planned.end();
-                if (found == planned.end())
-                    return false;
-                planned.erase(found);
-            }
-            return true;
-        });
+        return waitUntil(
+            [&] {
+                std::vector<OuterFrame> planned;
+                for (const auto& frame : frames)
+                    planned.push_back(
+                        {int(frame.x), int(frame.y), int(frame.width), int(frame.height)});
+                for (const auto window : windows) {
+                    const auto frame = desktop().outerFrame(window);
+                    const auto found =
+                        frame ? std::find(planned.begin(), planned.end(), *frame) : planned.end();
+                    if (found == planned.end())
+                        return false;
+                    planned.erase(found);
+                }
+                return true;
+            },
+            deadline);
     }
 
     std::optional<TestClient> panel;
@@ -110,6 +113,36 @@ TEST_F(DisplaysTest, DisplaysAddedOrRemovedPlaceTheWindowsAgain) {
 
     oneDisplay();
     EXPECT_TRUE(waitForTiles({a, b}, wholeScreen));
+}
+
+// A display removed and added back in the middle of switches (the plan of a batch made for
+// displays that are gone by the time it moves the windows) never makes Vormelo give up placing
+// windows: once the displays are still, the windows are tiled again.
+TEST_F(DisplaysTest, PlacementGoesOnAfterDisplaysChangeDuringSwitches) {
+    twoDisplays();
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto a = openWindowAt("a", "100,100");
+    const auto b = openWindowAt("b", "1200,100");
+    openWindow("picture", "Viewer");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(3));
+    for (int round = 0; round < 6; ++round) {
+        press(round % 2 == 0 ? "ctrl+alt+2" : "ctrl+alt+3");
+        ASSERT_TRUE(xrandr({"--delmonitor", "RIGHT"}));
+        ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"}));
+    }
+    press("ctrl+alt+2");
+    // Each on a display of its own, or both on the left one (where a window lands that the
+    // removed display held), but tiled.
+    EXPECT_TRUE(waitUntil([&] {
+        return (waitForTiles({a}, leftHalf, std::chrono::milliseconds(0)) &&
+                waitForTiles({b}, rightHalf, std::chrono::milliseconds(0))) ||
+               waitForTiles({a, b}, leftHalf, std::chrono::milliseconds(0));
+    })) << readFile(logPath);
+    const auto arranged = vormeloCommand("arrange");
+    EXPECT_EQ(arranged.exitCode, 0) << arranged.output;
+    EXPECT_EQ(readFile(logPath).find("lays out windows itself"), std::string::npos)
+        << readFile(logPath);
 }
 
 }  // namespace
