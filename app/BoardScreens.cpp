@@ -4,12 +4,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/QtDisplays.h"
+
 namespace vormelo {
 
 std::vector<NotchScreen> QtBoardScreens::screens() const {
     std::vector<NotchScreen> result;
+    const auto usable = usableAreas();
     for (const QScreen* screen : QGuiApplication::screens())
-        result.push_back(notchScreen(*screen));
+        result.push_back(described(*screen, usable));
     return result;
 }
 
@@ -17,7 +20,25 @@ std::optional<NotchScreen> QtBoardScreens::mainScreen() const {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr)
         return std::nullopt;
-    return notchScreen(*primary);
+    return described(*primary, usableAreas());
+}
+
+std::vector<ScreenGeometry> QtBoardScreens::usableAreas() const {
+    return displays_ ? displays_->screens() : std::vector<ScreenGeometry>{};
+}
+
+NotchScreen QtBoardScreens::described(const QScreen& screen,
+                                      const std::vector<ScreenGeometry>& usable) const {
+    auto result = notchScreen(screen);
+    const auto name = screen.name().toStdString();
+    for (const auto& known : usable) {
+        if (known.name == name) {
+            const auto& area = known.availableGeometry;
+            result.visibleFrame =
+                frameworkRect(area.x, area.y, area.width, area.height, primaryScreenTop());
+        }
+    }
+    return result;
 }
 
 Point QtBoardScreens::mouseLocation() const {

@@ -6,6 +6,8 @@
 #include "core/Geometry.h"
 #include "notch/NotchScreen.h"
 
+class QScreen;
+
 namespace vormelo {
 
 // The screens and the mouse as the board's placement sees them, in framework coordinates (y up).
@@ -19,12 +21,23 @@ public:
     virtual Point mouseLocation() const = 0;
 };
 
+class QtDisplays;
+struct ScreenGeometry;
+
 // Qt's screens (QGuiApplication::screens, the primary screen as the main one) and the cursor.
+// With `displays`, each screen's visible frame is the usable area the windows are tiled in,
+// else Qt's available geometry.
 class QtBoardScreens : public BoardScreens {
 public:
+    explicit QtBoardScreens(const QtDisplays* displays = nullptr) : displays_(displays) {}
     std::vector<NotchScreen> screens() const override;
     std::optional<NotchScreen> mainScreen() const override;
     Point mouseLocation() const override;
+
+private:
+    std::vector<ScreenGeometry> usableAreas() const;
+    NotchScreen described(const QScreen& screen, const std::vector<ScreenGeometry>& usable) const;
+    const QtDisplays* displays_;
 };
 
 }  // namespace vormelo

@@ -125,6 +125,10 @@ void QtDisplays::watch(std::function<void()> changed) {
 QtDisplays::~QtDisplays() = default;
 
 std::vector<Display> QtDisplays::displays() const {
+    return displaysFromScreens(screens());
+}
+
+std::vector<ScreenGeometry> QtDisplays::screens() const {
     std::vector<std::string> names;
     for (QScreen* screen : QGuiApplication::screens())
         names.push_back(screen->name().toStdString());
@@ -160,7 +164,7 @@ std::vector<Display> QtDisplays::displays() const {
         for (std::size_t i = 0; i < screens.size(); ++i)
             screens[i].availableGeometry = areas[i];
     }
-    return displaysFromScreens(screens);
+    return screens;
 }
 
 }  // namespace vormelo

@@ -43,6 +43,8 @@ public:
     QtDisplays();
     ~QtDisplays() override;
     std::vector<Display> displays() const override;
+    // The same screens in root-window coordinates (y down), in Qt's order.
+    std::vector<ScreenGeometry> screens() const;
     // Calls `changed` (later, on the main thread) whenever Qt adds, removes or resizes a screen.
     void watch(std::function<void()> changed);
 

@@ -243,7 +243,7 @@ int runProgram(int argc, char** argv, std::string& restartPath) {
                 quitting->quit();
         });
     });
-    QtBoardScreens screens;
+    QtBoardScreens screens(&displays);
     const bool compositing = compositingManagerRunning({}).value_or(false);
 
     VormeloAppDelegate delegate({

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "access/DesktopSpaceTransition.h"
+#include "app/BoardScreens.h"
 #include "app/QtDisplays.h"
 #include "app/VormeloAppDelegate.h"
 #include "app/update/UpdateController.h"
@@ -232,6 +233,37 @@ TEST_F(BoardDesktopTest, WithoutAWorkAreaTheDisplaysLeaveThePanelsRoom) {
         values += (values.empty() ? "" : ",") + std::to_string(value);
     ASSERT_TRUE(session().run(
         {"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", values}));
+}
+
+// The board hangs inside the same usable area the windows are tiled in: with a panel on one of
+// two displays, the other display keeps its top although the window manager's one work area
+// leaves the panel's room out of both.
+TEST_F(BoardDesktopTest, TheBoardsScreensHaveTheUsableAreaOfTheirOwnPanels) {
+    const auto xrandr = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xrandr");
+        const auto result = session().run(arguments);
+        return result && result->exitCode == 0;
+    };
+    ASSERT_TRUE(xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"}));
+    auto panel = desktop::TestClient::start(
+        {"--title", "panel", "--type", "dock", "--size", "960x27", "--position", "0,0",
+         "--property32", "_NET_WM_STRUT_PARTIAL", "CARDINAL", "0,0,27,0,0,0,0,0,0,959,0,0"});
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->nextManagedWindow(session()));
+
+    QtDisplays qtDisplays;
+    const QtBoardScreens boardScreens(&qtDisplays);
+    EXPECT_TRUE(waitWithEvents([&] {
+        const auto shown = boardScreens.screens();
+        // Framework coordinates: y up from the bottom of the primary display.
+        return shown.size() == 2 && shown[0].visibleFrame == Rect{0, 0, 960, 1053} &&
+               shown[1].visibleFrame == Rect{960, 0, 960, 1080};
+    }));
+    panel.reset();
+    xrandr({"--delmonitor", "RIGHT"});
+    xrandr({"--delmonitor", "LEFT"});
+    EXPECT_TRUE(waitWithEvents([] { return QGuiApplication::screens().size() == 1; }));
 }
 
 }  // namespace
