@@ -96,6 +96,10 @@ TEST(X11StrutsTest, EachDisplayHasTheUsableAreaOfItsOwnPanels) {
           {}},
          {{0, 27, 1920, 1053}, {2500, 0, 1340, 1080}}},
         {"no displays", {}, {root, {topBarLeft}, union_, {}}, {}},
+        {"the strut of a panel on a display that was removed",
+         {leftScreen},
+         {root, {partial({0, 0, 30, 0, 0, 0, 0, 0, 1920, 3839, 0, 0})}, std::nullopt, {}},
+         {leftScreen}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -123,7 +123,7 @@ TEST_F(DisplaysTest, PlacementGoesOnAfterDisplaysChangeDuringSwitches) {
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
     const auto a = openWindowAt("a", "100,100");
     const auto b = openWindowAt("b", "1200,100");
-    openWindow("picture", "Viewer");
+    const auto viewer = openWindow("picture", "Viewer");
     startVormelo();
     ASSERT_TRUE(waitUntilTracking(3));
     for (int round = 0; round < 6; ++round) {
@@ -143,6 +143,12 @@ TEST_F(DisplaysTest, PlacementGoesOnAfterDisplaysChangeDuringSwitches) {
     EXPECT_EQ(arranged.exitCode, 0) << arranged.output;
     EXPECT_EQ(readFile(logPath).find("lays out windows itself"), std::string::npos)
         << readFile(logPath);
+
+    EXPECT_TRUE(waitForState(viewer, iconicState));
+    vormelo->terminate(std::chrono::seconds(10));
+    EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(1)), 0);
+    for (const auto window : {a, b, viewer})
+        EXPECT_EQ(wmState(window), normalState) << "every window is back after the quit";
 }
 
 }  // namespace
