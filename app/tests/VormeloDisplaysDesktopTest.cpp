@@ -77,6 +77,17 @@ protected:
             deadline);
     }
 
+    // Once two displays are made, `a` (which the left one holds) and `b` (the right one) are
+    // tiled on them: each on a display of its own, or both on the left one when Vormelo looked
+    // while only that one existed (a window no display holds goes to the first).
+    bool waitForTilesOnTwoDisplays(xcb_window_t a, xcb_window_t b) {
+        constexpr std::chrono::milliseconds now{0};
+        return waitUntil([&] {
+            return (waitForTiles({a}, leftHalf, now) && waitForTiles({b}, rightHalf, now)) ||
+                   waitForTiles({a, b}, leftHalf, now);
+        });
+    }
+
     std::optional<TestClient> panel;
 };
 
@@ -108,8 +119,7 @@ TEST_F(DisplaysTest, DisplaysAddedOrRemovedPlaceTheWindowsAgain) {
     ASSERT_TRUE(waitForTiles({a, b}, wholeScreen));
 
     twoDisplays();
-    EXPECT_TRUE(waitForTiles({a}, leftHalf));
-    EXPECT_TRUE(waitForTiles({b}, rightHalf));
+    EXPECT_TRUE(waitForTilesOnTwoDisplays(a, b));
 
     oneDisplay();
     EXPECT_TRUE(waitForTiles({a, b}, wholeScreen));
@@ -132,13 +142,7 @@ TEST_F(DisplaysTest, PlacementGoesOnAfterDisplaysChangeDuringSwitches) {
         ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"}));
     }
     press("ctrl+alt+2");
-    // Each on a display of its own, or both on the left one (where a window lands that the
-    // removed display held), but tiled.
-    EXPECT_TRUE(waitUntil([&] {
-        return (waitForTiles({a}, leftHalf, std::chrono::milliseconds(0)) &&
-                waitForTiles({b}, rightHalf, std::chrono::milliseconds(0))) ||
-               waitForTiles({a, b}, leftHalf, std::chrono::milliseconds(0));
-    })) << readFile(logPath);
+    EXPECT_TRUE(waitForTilesOnTwoDisplays(a, b)) << readFile(logPath);
     const auto arranged = vormeloCommand("arrange");
     EXPECT_EQ(arranged.exitCode, 0) << arranged.output;
     EXPECT_EQ(readFile(logPath).find("lays out windows itself"), std::string::npos)
