@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ private:
     explicit TestClient(ChildProcess process) : process_(std::move(process)) {}
     ChildProcess process_;
 };
+
+// A window id as the client's commands take it ("destroy 0x1a00007").
+inline std::string windowIdText(xcb_window_t window) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", window);
+    return text;
+}
 
 // Path of the vormelo-testclient program built with the tests.
 const char* testClientPath();

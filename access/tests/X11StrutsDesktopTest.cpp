@@ -54,6 +54,12 @@ TEST_F(X11StrutsDesktopTest, TheStrutsOfShownPanelsAreReadAgainWhenTheyChange) {
         return hasTopStrut(room, 40) && room.workArea == Rect{0, 40, 1920, 1040};
     }));
 
+    // A panel that hides itself keeps no room until it is shown again.
+    ASSERT_TRUE(panel->command("unmap " + desktop::windowIdText(*bar)));
+    EXPECT_TRUE(readsAs(*reader, [](const PanelRoom& room) { return room.struts.empty(); }));
+    ASSERT_TRUE(panel->command("map " + desktop::windowIdText(*bar)));
+    EXPECT_TRUE(readsAs(*reader, [](const PanelRoom& room) { return hasTopStrut(room, 40); }));
+
     // An ordinary window that is no panel changes nothing.
     auto other = desktop::TestClient::start({"--title", "plain"});
     ASSERT_TRUE(other);

@@ -83,20 +83,19 @@ std::unique_ptr<PanelRoomReader> PanelRoomReader::open(const std::string& displa
 std::optional<PanelRoom> PanelRoomReader::read() {
     if (connection_.broken())
         return std::nullopt;
-    for (int pass = 0; pass < mostPasses; ++pass) {
-        takeEvents();
+    // Events come by themselves: an idle read only looks at what has arrived, and reads from the
+    // server only what they name (a read follows the pointer, so it must stay cheap).
+    takeEvents();
+    for (int pass = 0; pass < mostPasses && changed(); ++pass) {
         if (listChanged_ && !rediscover())
             return std::nullopt;
         if (!panelsChanged_.empty() && !readPanels(std::exchange(panelsChanged_, {})))
             return std::nullopt;
         if (rootChanged_ && !readRoot())
             return std::nullopt;
-        // The round trip after which every event up to now has arrived.
-        if (!readShownAndRoot())
+        if (shownChanged_ && !readShownAndRoot())
             return std::nullopt;
         takeEvents();
-        if (!listChanged_ && !rootChanged_ && panelsChanged_.empty())
-            break;
     }
     room_.struts.clear();
     for (const auto& [window, panel] : panels_) {
@@ -104,6 +103,10 @@ std::optional<PanelRoom> PanelRoomReader::read() {
             room_.struts.push_back(*panel.strut);
     }
     return room_;
+}
+
+bool PanelRoomReader::changed() const {
+    return listChanged_ || rootChanged_ || shownChanged_ || !panelsChanged_.empty();
 }
 
 void PanelRoomReader::takeEvents() {
@@ -135,6 +138,13 @@ void PanelRoomReader::takeEvents() {
             case XCB_REPARENT_NOTIFY:
                 listChanged_ = true;
                 break;
+            case XCB_MAP_NOTIFY:
+            case XCB_UNMAP_NOTIFY:
+            case XCB_CONFIGURE_NOTIFY:
+                // A panel shown or hidden, or the root resized (the others are root children
+                // that come and go with every switch; they change nothing here).
+                shownChanged_ = shownChanged_ || concernsPanelOrRoot(event.get());
+                break;
             case XCB_DESTROY_NOTIFY: {
                 const auto* notify = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get());
                 known_.erase(notify->window);
@@ -143,9 +153,27 @@ void PanelRoomReader::takeEvents() {
                 break;
             }
             default:
-                break;  // maps and unmaps are read at every round trip; errors name gone windows
+                break;  // errors name windows that are gone
         }
     }
+}
+
+bool PanelRoomReader::concernsPanelOrRoot(const xcb_generic_event_t* event) const {
+    xcb_window_t window = XCB_NONE;
+    switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY:
+            window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+            break;
+        case XCB_UNMAP_NOTIFY:
+            window = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+            return window == connection_.root();
+        default:
+            return false;
+    }
+    return panels_.count(window) > 0;
 }
 
 bool PanelRoomReader::rediscover() {
@@ -285,6 +313,7 @@ bool PanelRoomReader::readShownAndRoot() {
     const auto geometryReply = collector.take(geometry);
     if (!geometryReply.received())
         return false;
+    shownChanged_ = false;
     const auto* g = geometryReply.as<xcb_get_geometry_reply_t>();
     const Size root{double(g->width), double(g->height)};
     if (root != room_.root) {

@@ -15,10 +15,10 @@
 namespace vormelo::x11 {
 
 // Reads the room the panels keep (their struts, the window manager's work areas) on a connection
-// of its own, and keeps it: each read makes one round trip and reads again only what events
-// since the last one name. The panels are the windows that are docks or have a strut when they
-// appear; they alone are watched, so that the busy property traffic of ordinary windows never
-// reaches this connection.
+// of its own, and keeps it: a read takes the events that have arrived since the last one and
+// asks the server again only for what they name (nothing, most of the time). The panels are the
+// windows that are docks or have a strut when they appear; they alone are watched, so that the busy
+// property traffic of ordinary windows never reaches this connection.
 class PanelRoomReader {
 public:
     // `display` empty: $DISPLAY. Nothing when the display cannot be reached.
@@ -37,6 +37,8 @@ private:
         : connection_(std::move(connection)), atoms_(std::move(atoms)) {}
 
     void takeEvents();
+    bool changed() const;
+    bool concernsPanelOrRoot(const xcb_generic_event_t* event) const;
     bool rediscover();
     bool readRoot();
     bool readPanels(const std::set<xcb_window_t>& windows);
@@ -57,6 +59,7 @@ private:
     // What events said has to be read again.
     bool listChanged_ = true;
     bool rootChanged_ = true;
+    bool shownChanged_ = true;
     std::set<xcb_window_t> panelsChanged_;
 };
 

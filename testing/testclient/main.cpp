@@ -216,6 +216,10 @@ public:
             xcb_destroy_window(connection_, window);
         } else if (command == "title") {
             setTitle(window, line.substr(static_cast<std::size_t>(consumed)), false);
+        } else if (command == "unmap") {
+            xcb_unmap_window(connection_, window);
+        } else if (command == "map") {
+            xcb_map_window(connection_, window);
         }
         sync();
         std::cout << "done " << command << std::endl;
