@@ -315,7 +315,8 @@ TEST_F(StatusNotifierTest, TheItemRegistersAgainWhenTheTrayHostComesBack) {
 }
 
 // A host that gets a left click calls Activate on the item; the click's press went to the
-// host's panel, outside the board, and Vormelo hears it there first. Each click toggles.
+// host's panel, outside the board, and Vormelo hears of it there too, on another connection and
+// maybe later. Each click toggles the board, whichever Vormelo handles first.
 TEST_F(StatusNotifierTest, ALeftClickOnTheItemTogglesTheBoard) {
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
     startVormeloOnTheBus();
@@ -327,29 +328,56 @@ TEST_F(StatusNotifierTest, ALeftClickOnTheItemTogglesTheBoard) {
     ASSERT_TRUE(waitUntil([&] { return shell.fullyOpaque(*board); }));
     auto pointer = testing::XTestPointer::open(desktop().display());
     ASSERT_TRUE(pointer);
+    const auto dismissals = [&] {
+        const std::string log = readFile(logPath);
+        std::size_t count = 0;
+        for (auto at = log.find("Vormelo UI outside dismissal"); at != std::string::npos;
+             at = log.find("Vormelo UI outside dismissal", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
 
+    struct Step {
+        const char* what;
+        bool pressHandledFirst;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"hidden: the press closed it, the report keeps it closed", true, false},
+        {"shown", false, true},
+        {"hidden: the report may come before the press", false, false},
+        {"shown again", false, true},
+    };
     // Where a panel's icon would be: the top right corner, away from the board.
     const int x = 1900, y = 10;
-    for (const bool shown : {false, true, false}) {
-        SCOPED_TRACE(shown ? "shown again" : "hidden");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t before = dismissals();
         ASSERT_TRUE(pointer->move(x, y));
         ASSERT_TRUE(pointer->press());
         ASSERT_TRUE(pointer->release());
+        if (step.pressHandledFirst) {
+            ASSERT_TRUE(waitUntil([&] { return dismissals() > before; }))
+                << "the press did not reach Vormelo; the log:\n"
+                << readFile(logPath);
+        }
+        // Vormelo has handled the report once it answers.
         const auto activated =
             call(*service, itemPath, itemInterface, QStringLiteral("Activate"), {x, y});
         ASSERT_EQ(activated.type(), QDBusMessage::ReplyMessage)
             << activated.errorMessage().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return shell.viewable(*board) == shown; }))
-            << "the log:\n"
-            << readFile(logPath);
-        // The board stays as it is once Vormelo has handled everything up to now.
-        const auto synced = call(*service, itemPath, propertiesInterface, QStringLiteral("Get"),
-                                 {itemInterface, QStringLiteral("Status")});
-        EXPECT_EQ(synced.type(), QDBusMessage::ReplyMessage);
-        if (shown)
-            ASSERT_TRUE(waitUntil([&] { return shell.fullyOpaque(*board); }));
-        else
-            EXPECT_FALSE(shell.viewable(*board));
+        if (step.shown) {
+            EXPECT_TRUE(waitUntil([&] {
+                return shell.viewable(*board) && shell.fullyOpaque(*board);
+            })) << "the log:\n"
+                << readFile(logPath);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !shell.viewable(*board); })) << "the log:\n"
+                                                                            << readFile(logPath);
+        }
+        desktop().windowManagerRoundTrip();
+        EXPECT_EQ(shell.viewable(*board), step.shown) << "the click undid itself";
     }
 }
 
