@@ -1,3 +1,4 @@
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "app/StatusTray.h"
@@ -29,6 +30,10 @@ public:
         icon_.show();
     }
     QRect geometry() const override { return icon_.geometry(); }
+    // An XEmbed icon pops the menu up on a right press before it reports the click; a
+    // StatusNotifierItem exports it over dbusmenu, whose host asks for it (AboutToShow) and
+    // shows it itself.
+    void setMenu(QMenu* menu) override { icon_.setContextMenu(menu); }
 
 private:
     QSystemTrayIcon icon_;

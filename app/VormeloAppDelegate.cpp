@@ -17,13 +17,12 @@
 #include "app/BoardPlacement.h"
 #include "app/PanelDress.h"
 #include "app/SingleInstance.h"
+#include "app/StatusItemIcon.h"
 #include "app/update/UpdateController.h"
 #include "gestures/GestureSettings.h"
 #include "gestures/SwipeMapping.h"
 #include "gestures/TrackpadGestureController.h"
 #include "manager/WindowManager.h"
-#include "ui/MenuStyle.h"
-#include "ui/SymbolIcon.h"
 
 namespace vormelo {
 
@@ -75,7 +74,9 @@ VormeloAppDelegate::~VormeloAppDelegate() {
     globalMonitor_.reset();
     for (const auto& connection : subscriptions_)
         QObject::disconnect(connection);
-    delete statusMenu_;
+    // The tray first: it refers to the menu until it is gone.
+    statusItem_.reset();
+    statusMenu_.reset();
     delete board_;
     delete settingsWindow_;
 }
@@ -86,6 +87,8 @@ void VormeloAppDelegate::applicationDidFinishLaunching() {
     env_.updates.start();
     installMenu();
 
+    statusMenu_ = std::make_unique<StatusMenu>(
+        env_.manager, [this](StatusCommand command) { runStatusCommand(command); });
     statusItem_ = env_.makeTray ? env_.makeTray() : makeSystemTray();
     if (statusItem_) {
         std::weak_ptr<VormeloAppDelegate*> weak = self_;
@@ -93,7 +96,8 @@ void VormeloAppDelegate::applicationDidFinishLaunching() {
             if (auto self = weak.lock())
                 (*self)->statusItemClicked(click);
         };
-        statusItem_->show(symbolIcon("rectangle.split.2x2"), QStringLiteral("Vormelo"),
+        statusItem_->setMenu(statusMenu_->menu());
+        statusItem_->show(statusItemIcon(), QStringLiteral("Vormelo"),
                           QStringLiteral("Vormelo projects"));
     }
 
@@ -197,33 +201,46 @@ void VormeloAppDelegate::installMenu() {
     add(quitTitle, QKeySequence(Qt::CTRL | Qt::Key_Q), &VormeloAppDelegate::quit);
 }
 
-QMenu* VormeloAppDelegate::buildStatusMenu() {
-    auto* menu = new QMenu;
-    menu->setObjectName(QStringLiteral("Vormelo status menu"));
-    menu->addAction(showProjectsTitle, this, &VormeloAppDelegate::showBoard);
-    menu->addAction(settingsTitle, this, &VormeloAppDelegate::showSettings);
-    menu->addSeparator();
-    menu->addAction(env_.manager.paused() ? QStringLiteral("Resume arrangement")
-                                          : QStringLiteral("Pause arrangement"),
-                    this, &VormeloAppDelegate::togglePause);
-    menu->addAction(restoreTitle, this, &VormeloAppDelegate::restoreWindows);
-    menu->addSeparator();
-    menu->addAction(quitTitle, this, &VormeloAppDelegate::quit);
-    // Dark, like the board it opens.
-    ui::dressMenu(menu);
-    return menu;
+void VormeloAppDelegate::runStatusCommand(StatusCommand command) {
+    switch (command) {
+        case StatusCommand::showProjects:
+            showBoard();
+            break;
+        case StatusCommand::settings:
+            showSettings();
+            break;
+        case StatusCommand::togglePause:
+            togglePause();
+            break;
+        case StatusCommand::restoreWindows:
+            restoreWindows();
+            break;
+        case StatusCommand::quit:
+            quit();
+            break;
+    }
 }
 
 // --- Actions -----------------------------------------------------------------------------------
 
 void VormeloAppDelegate::statusItemClicked(StatusClick click) {
     if (click == StatusClick::right) {
-        // A new menu every time, so the pause item names what it will do now.
-        if (statusMenu_)
-            statusMenu_->close();  // deletes itself once closed
-        statusMenu_ = buildStatusMenu();
-        statusMenu_->setAttribute(Qt::WA_DeleteOnClose);
-        statusMenu_->popup(QCursor::pos());
+        // An XEmbed tray has opened the menu already, and a dbusmenu host shows its own; a host
+        // that only reports the click gets ours here.
+        if (QMenu* menu = statusMenu(); menu && !menu->isVisible())
+            menu->popup(QCursor::pos());
+        return;
+    }
+    // A StatusNotifierItem lives in the tray's window and we are not told its rectangle, so the
+    // press of a click on it reaches us as a press in another program, which closes the board,
+    // before the tray reports the click. The tray hears of the press from the X server after we
+    // were sent it; once every press sent so far is delivered, a click whose press closed the
+    // board has no later press. Its report only ends that click: the board stays closed. A click
+    // on the icon while the board is hidden brings a press of its own, so it shows the board.
+    if (globalMonitor_)
+        globalMonitor_->deliverPending();
+    if (closingLeftPress_ && *closingLeftPress_ == globalPresses_) {
+        closingLeftPress_.reset();
         return;
     }
     if (board_ && board_->isPresented())
@@ -234,6 +251,7 @@ void VormeloAppDelegate::statusItemClicked(StatusClick click) {
 
 void VormeloAppDelegate::showBoard() {
     dismissAfterMenuTracking_ = false;
+    closingLeftPress_.reset();
     if (settingsWindow_) {
         if (settingsWindow_->hasAttachedSheet()) {
             // The sheet waits for an answer: bring it forward instead of the board.
@@ -329,15 +347,16 @@ void VormeloAppDelegate::installBoardDismissal() {
     if (env_.makeClickMonitor)
         globalMonitor_ = env_.makeClickMonitor();
     if (globalMonitor_) {
-        globalMonitor_->onPress = [this](QPoint position, int, std::uint32_t time) {
-            globalPress(position, time);
+        globalMonitor_->onPress = [this](QPoint position, int button, std::uint32_t time) {
+            globalPress(position, button, time);
         };
     } else {
         log("Vormelo UI no global click monitor; clicks in other programs keep the board");
     }
 }
 
-void VormeloAppDelegate::globalPress(QPoint rootPosition, std::uint32_t time) {
+void VormeloAppDelegate::globalPress(QPoint rootPosition, int button, std::uint32_t time) {
+    ++globalPresses_;
     // Presses in Vormelo's own windows reach the local monitor as well; they are judged there.
     // Often this copy comes after it, when a quick click on a menu item has already closed the
     // menu, and nothing of ours is under the pointer any more.
@@ -350,30 +369,33 @@ void VormeloAppDelegate::globalPress(QPoint rootPosition, std::uint32_t time) {
     // Or this copy came first.
     if (QApplication::topLevelAt(position) != nullptr)
         return;
-    dismissBoardIfOutside(position, nullptr);
+    if (dismissBoardIfOutside(position, nullptr) && button == 1)
+        closingLeftPress_ = globalPresses_;
 }
 
-void VormeloAppDelegate::dismissBoardIfOutside(QPoint position, QWidget* window) {
+bool VormeloAppDelegate::dismissBoardIfOutside(QPoint position, QWidget* window) {
     if (!board_ || !board_->isVisible() || board_->hasAttachedSheet())
-        return;
+        return false;
     if (window == board_ && board_->frameGeometry().contains(position))
-        return;
+        return false;
     if (window != nullptr && belongsToBoard(window, board_))
-        return;
+        return false;
     // A click on the tray icon is the icon's: a left click toggles the board by itself.
     if (statusItem_) {
         const QRect icon = statusItem_->geometry();
         if (!icon.isEmpty() && icon.contains(position))
-            return;
+            return false;
     }
     pruneTrackingMenus();
     if (!trackingMenus_.empty()) {
         // The click belongs to the open menu; the board goes when the menu has closed.
         dismissAfterMenuTracking_ = true;
-        return;
+        return false;
     }
+    const bool presented = board_->isPresented();
     board_->orderOut();
     log("Vormelo UI outside dismissal");
+    return presented;
 }
 
 void VormeloAppDelegate::menuTrackingChanged(QMenu* menu, bool began) {

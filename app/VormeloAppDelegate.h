@@ -13,6 +13,7 @@
 #include "app/ClickMonitor.h"
 #include "app/LocalEventMonitor.h"
 #include "app/SettingsWindow.h"
+#include "app/StatusMenu.h"
 #include "app/StatusTray.h"
 #include "notch/RidividazaController.h"
 #include "notch/VormeloPanel.h"
@@ -88,11 +89,12 @@ public:
     // --- Outside clicks and menus ---------------------------------------------------------------
     // A press somewhere: `window` is the Vormelo window it went to, or null for another
     // program's window (the global monitor). `position` is global, in Qt's coordinates.
-    void dismissBoardIfOutside(QPoint position, QWidget* window);
+    // Whether it dismissed the board (which was presented until then).
+    bool dismissBoardIfOutside(QPoint position, QWidget* window);
     // A menu opened (true) or closed (false).
     void menuTrackingChanged(QMenu* menu, bool began);
     // A press reported by the global monitor, in root-window pixels.
-    void globalPress(QPoint rootPosition, std::uint32_t time);
+    void globalPress(QPoint rootPosition, int button, std::uint32_t time);
 
     // --- For tests and diagnostics
     // ----------------------------------------------------------------
@@ -101,10 +103,8 @@ public:
     StatusTray* statusItem() const { return statusItem_.get(); }
     // The main menu's items in order; a null entry is a separator.
     const std::vector<QAction*>& mainMenuActions() const { return mainMenuActions_; }
-    // The status menu last popped up, while it exists.
-    QMenu* statusMenu() const { return statusMenu_; }
-    // A new status menu as a right click shows it; the caller owns it.
-    QMenu* buildStatusMenu();
+    // The tray's menu, from launch on.
+    QMenu* statusMenu() const { return statusMenu_ ? statusMenu_->menu() : nullptr; }
     bool windowControlStarted() const { return windowControlStarted_; }
     bool dismissAfterMenuTracking() const { return dismissAfterMenuTracking_; }
     std::size_t trackingMenuCount();
@@ -119,6 +119,7 @@ private:
     void createSettingsWindow();
     void log(const std::string& line) const;
     void pruneTrackingMenus();
+    void runStatusCommand(StatusCommand command);
 
     AppDelegateEnvironment env_;
     std::unique_ptr<StatusTray> statusItem_;
@@ -132,7 +133,11 @@ private:
     std::vector<QPointer<QMenu>> trackingMenus_;
     bool dismissAfterMenuTracking_ = false;
     std::vector<QAction*> mainMenuActions_;
-    QPointer<QMenu> statusMenu_;
+    std::unique_ptr<StatusMenu> statusMenu_;
+    // The presses the global monitor reported, counted, and which of them, a left one, closed
+    // the board from outside: the tray's click that may follow belongs to that press.
+    std::uint64_t globalPresses_ = 0;
+    std::optional<std::uint64_t> closingLeftPress_;
     // Callbacks handed to longer-lived objects check this, so they do nothing once we are gone.
     std::shared_ptr<VormeloAppDelegate*> self_ = std::make_shared<VormeloAppDelegate*>(this);
 };

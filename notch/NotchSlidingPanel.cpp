@@ -8,6 +8,7 @@
 
 #include "notch/DesktopMotion.h"
 #include "notch/QtPanelAnimator.h"
+#include "notch/TaskListHints.h"
 
 namespace vormelo {
 
@@ -21,6 +22,8 @@ NotchSlidingPanel::NotchSlidingPanel(PanelEnvironment environment)
         reduceMotion_ = desktopReducesMotion;
     // Hiding is ours to animate; the window manager adds no effect of its own to a tool window.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The board and the capsules are no windows to switch to from a task list.
+    keepOutOfTaskLists(*this);
 }
 
 NotchSlidingPanel::~NotchSlidingPanel() {

@@ -6,6 +6,7 @@
 #include "notch/NotchDropView.h"
 #include "notch/PanelShape.h"
 #include "notch/RidividazaGeometry.h"
+#include "notch/TaskListHints.h"
 #include "ui/WindowText.h"
 
 namespace vormelo {
@@ -25,6 +26,7 @@ QWidget* makeTilePanel(bool compositing) {
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     panel->setWindowTitle(QStringLiteral("Vormelo Ridividaza"));
     dressPanel(*panel, compositing, 18);
+    keepOutOfTaskLists(*panel);
     return panel;
 }
 

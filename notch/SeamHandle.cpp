@@ -9,6 +9,7 @@
 
 #include "notch/NotchScreen.h"
 #include "notch/PanelShape.h"
+#include "notch/TaskListHints.h"
 #include "ui/UiColours.h"
 
 namespace vormelo {
@@ -32,6 +33,7 @@ public:
           compositing_(compositing) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setWindowTitle(QStringLiteral("Vormelo seam"));
+        keepOutOfTaskLists(*this);
     }
 
 protected:

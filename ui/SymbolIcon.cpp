@@ -62,18 +62,33 @@ QByteArray iconSource(std::string_view symbol) {
     return file.readAll();
 }
 
-QPixmap drawSymbol(std::string_view symbol, int edge, const QColor& colour) {
-    QImage canvas(edge, edge, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    // Lucide draws with "currentColor"; the colour is written into the source before rendering.
+// Renders the Lucide source in `colour`, its lines `strokeWidth` wide (Lucide's own: 2).
+void renderSymbol(QPainter& painter, std::string_view symbol, const QColor& colour,
+                  double strokeWidth) {
+    // Lucide draws with "currentColor" and one stroke width on its root element; both are
+    // written into the source before rendering.
     QByteArray source = iconSource(symbol);
     source.replace("currentColor", colour.name(QColor::HexRgb).toLatin1());
+    source.replace("stroke-width=\"2\"",
+                   "stroke-width=\"" + QByteArray::number(strokeWidth) + "\"");
     QSvgRenderer renderer(source);
-    if (renderer.isValid()) {
+    if (!renderer.isValid())
+        return;
+    painter.setOpacity(colour.alphaF());
+    renderer.render(&painter);
+}
+
+QPixmap drawSymbol(std::string_view symbol, int edge, const QColor& colour,
+                   const QColor& outline = {}, double outlineWidth = 0) {
+    QImage canvas(edge, edge, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(colour.alphaF());
-        renderer.render(&painter);
+        // The outline is the same drawing with wider lines, under the symbol.
+        if (outlineWidth > 0)
+            renderSymbol(painter, symbol, outline, 2 + 2 * outlineWidth);
+        renderSymbol(painter, symbol, colour, 2);
     }
     // An image keeps the paint engine that drew on it, with the engine's path and stroke buffers
     // (about twice the pixels): the pixmap is made from a copy that has none.
@@ -109,6 +124,11 @@ QPixmap symbolPixmap(std::string_view symbol, int size, const QColor& colour,
     pixmap.setDevicePixelRatio(devicePixelRatio);
     QPixmapCache::insert(key, pixmap);
     return pixmap;
+}
+
+QPixmap outlinedSymbolPixmap(std::string_view symbol, int size, const QColor& fill,
+                             const QColor& outline, double outlineWidth) {
+    return drawSymbol(symbol, qMax(1, size), fill, outline, outlineWidth);
 }
 
 QIcon symbolIcon(std::string_view symbol, const QColor& colour) {

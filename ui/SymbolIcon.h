@@ -18,6 +18,12 @@ QString lucideName(std::string_view symbol);
 QPixmap symbolPixmap(std::string_view symbol, int size, const QColor& colour,
                      qreal devicePixelRatio = 1.0);
 
+// The symbol in `fill` inside an outline of `outline`, `outlineWidth` pixels of a 24-pixel
+// drawing wide on either side of every line: it stays legible on light and dark backgrounds
+// alike (another program's panel, say).
+QPixmap outlinedSymbolPixmap(std::string_view symbol, int size, const QColor& fill,
+                             const QColor& outline, double outlineWidth);
+
 // The symbol as an icon for buttons and menus, drawn in `colour` at the usual icon sizes.
 QIcon symbolIcon(std::string_view symbol, const QColor& colour = QColor(255, 255, 255, 230));
 

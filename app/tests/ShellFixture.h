@@ -119,12 +119,23 @@ protected:
             driver().click(point->first, point->second, 1);
     }
 
-    // Right button on the tray icon, then the `item`th entry chosen with the keyboard (separators
-    // are skipped by the menu itself). On a busy machine the menu may close as it opens: when the
-    // release of a quick click reaches the program just then (so the button is held until the
-    // menu is open), and now and then right after an action that restored windows (so it is
-    // opened again, up to three times). Successive menus are opened from alternate sides of the
-    // icon: the keys are quick, and the next press may come within the double-click time.
+    // The tray menu's items by how many times Down reaches them (separators are skipped by the
+    // menu itself): the three projects of settingsWithRules, then the commands.
+    enum TrayItem {
+        firstProject = 1,
+        showProjects = 4,
+        settingsItem = 5,
+        pauseItem = 6,
+        restoreItem = 7,
+        quitItem = 8,
+    };
+
+    // Right button on the tray icon, then the `item`th entry chosen with the keyboard. On a busy
+    // machine the menu may close as it opens: when the release of a quick click reaches the program
+    // just then (so the button is held until the menu is open), and now and then right after an
+    // action that restored windows (so it is opened again, up to three times). Successive menus are
+    // opened from alternate sides of the icon: the keys are quick, and the next press may come
+    // within the double-click time.
     void chooseFromTrayMenu(int item) {
         bool open = false;
         for (int attempt = 0; attempt < 3 && !open; ++attempt) {

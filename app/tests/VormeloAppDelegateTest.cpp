@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
+#include <utility>
 
 #include "access/DesktopSpaceTransition.h"
 #include "app/PanelDress.h"
@@ -50,6 +51,7 @@ struct TrayRecord {
     QString toolTip;
     QString accessibleName;
     QRect geometry;
+    QPointer<QMenu> menu;
     StatusTray* tray = nullptr;
 };
 
@@ -63,9 +65,26 @@ public:
         record_.accessibleName = accessibleName;
     }
     QRect geometry() const override { return record_.geometry; }
+    void setMenu(QMenu* menu) override { record_.menu = menu; }
 
 private:
     TrayRecord& record_;
+};
+
+// Presses "elsewhere on the desktop", some of them still on their way until deliverPending.
+class FakeClickMonitor : public GlobalClickMonitor {
+public:
+    struct Press {
+        QPoint position;
+        int button;
+        std::uint32_t time;
+    };
+    std::vector<Press> onTheWay;
+    void deliverPending() override {
+        const auto presses = std::exchange(onTheWay, {});
+        for (const Press& press : presses)
+            onPress(press.position, press.button, press.time);
+    }
 };
 
 class NoAnchor : public SpaceAnchor {
@@ -136,7 +155,13 @@ protected:
                     return PanelEnvironment{std::move(manual), [] { return false; }};
                 },
             .compositing = [this] { return compositing; },
-            .makeClickMonitor = nullptr,
+            .makeClickMonitor = [this]() -> std::unique_ptr<GlobalClickMonitor> {
+                if (!withClickMonitor)
+                    return nullptr;
+                auto monitor = std::make_unique<FakeClickMonitor>();
+                clickMonitor = monitor.get();
+                return monitor;
+            },
             .showWindowAccessHelp = [this](QWidget*) { ++helpShown; },
             .terminate = [this] { ++terminations; },
             .makeRidividaza =
@@ -190,6 +215,8 @@ protected:
     }};
     FakeScreens screens;
     TrayRecord tray;
+    bool withClickMonitor = false;
+    FakeClickMonitor* clickMonitor = nullptr;
     ManualPanelAnimator* animator = nullptr;
     bool compositing = false;
     std::unique_ptr<SingleInstance> instance;
@@ -296,48 +323,149 @@ TEST_F(AppDelegateTest, SwipesAndSwitchPreparationsGoThroughTheDelegatesWiring) 
 // --- The status item and the menus
 // ----------------------------------------------------------------
 
-TEST_F(AppDelegateTest, TheStatusMenuIsRebuiltEveryTimeWithThePauseTitleOfTheMoment) {
+// The projects of the first start, with Development active, then the commands.
+std::vector<QString> expectedStatusMenu(bool paused) {
+    return {"Personal",
+            "Development",
+            "Design",
+            "",
+            "Show Projects",
+            "Settings…",
+            "",
+            paused ? "Resume arrangement" : "Pause arrangement",
+            "Restore hidden windows",
+            "",
+            "Quit Vormelo"};
+}
+
+std::vector<bool> checkMarks(const QList<QAction*>& actions) {
+    std::vector<bool> result;
+    for (const QAction* action : actions)
+        result.push_back(action->isChecked());
+    return result;
+}
+
+TEST_F(AppDelegateTest, TheTrayGetsOneMenuThatFollowsThePauseAndTheActiveProject) {
+    writeSettings(PersistentState());
     launch();
-    const std::vector<QString> running{
-        "Show Projects", "Settings…", "", "Pause arrangement", "Restore hidden windows", "",
-        "Quit Vormelo"};
-    auto expected = running;
+    QMenu* menu = delegate->statusMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(tray.menu, menu) << "the tray shows it by itself (XEmbed, dbusmenu)";
+    EXPECT_LT(menu->palette().color(QPalette::Window).lightness(), 80) << "dark like the board";
 
     for (const bool paused : {false, true, false}) {
         SCOPED_TRACE(paused);
         ASSERT_EQ(manager->paused(), paused);
-        tray.tray->onClick(StatusClick::right);
-        QMenu* menu = delegate->statusMenu();
-        ASSERT_NE(menu, nullptr);
-        EXPECT_TRUE(menu->isVisible());
-        expected[3] = paused ? "Resume arrangement" : "Pause arrangement";
-        EXPECT_EQ(titles(menu->actions()), expected);
+        // A dbusmenu host may read it without opening it first: it is current without a click.
+        EXPECT_EQ(titles(menu->actions()), expectedStatusMenu(paused));
         for (const QAction* action : menu->actions())
             EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
-        // The pause item does what it says.
-        menu->actions().at(3)->trigger();
-        menu->close();
+        menu->actions().at(7)->trigger();  // the pause item does what it says
         settle();
     }
     EXPECT_TRUE(manager->paused());
-    EXPECT_TRUE(board().isPresented()) << "a right click leaves the board alone";
+
+    // Before it opens it is brought up to date again, even where no signal told of a change.
+    const int count = int(menu->actions().size());
+    emit menu->aboutToShow();
+    EXPECT_EQ(int(menu->actions().size()), count);
+    EXPECT_EQ(titles(menu->actions()), expectedStatusMenu(true));
+    EXPECT_TRUE(board().isPresented()) << "the menu leaves the board alone";
+}
+
+TEST_F(AppDelegateTest, AProjectInTheTrayMenuSwitchesToItWithoutActivatingAWindow) {
+    const auto state = writeRules();
+    fake.addWindow({.pid = editorPID, .title = "notes"});
+    fake.addWindow({.pid = terminalPID, .title = "shell"});
+    launch();
+    QMenu* menu = delegate->statusMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(manager->state().activeProjectID, state.projects[1].id);
+    ASSERT_GE(menu->actions().size(), qsizetype(state.projects.size()));
+    const std::size_t count = state.projects.size();
+    auto marks = [&] {
+        auto all = checkMarks(menu->actions());
+        all.resize(count);
+        return all;
+    };
+    std::vector<bool> expected(count, false);
+    expected[1] = true;
+    EXPECT_EQ(marks(), expected);
+
+    struct Case {
+        std::size_t chosen;
+        const char* what;
+    };
+    for (const Case c : {Case{2, "another project"}, Case{2, "the active one again"},
+                         Case{0, "the first project"}}) {
+        SCOPED_TRACE(c.what);
+        menu->actions().at(int(c.chosen))->trigger();
+        settle();
+        EXPECT_EQ(manager->state().activeProjectID, state.projects[c.chosen].id);
+        std::fill(expected.begin(), expected.end(), false);
+        expected[c.chosen] = true;
+        EXPECT_EQ(marks(), expected) << "only the active project is checked";
+    }
+    EXPECT_EQ(fake.activeWindow(), std::nullopt) << "as the board's buttons: no window activated";
+}
+
+TEST_F(AppDelegateTest, TheTrayMenuFollowsProjectsAddedAndRenamedAndKeepsAmpersands) {
+    writeSettings(PersistentState());
+    launch();
+    QMenu* menu = delegate->statusMenu();
+    ASSERT_NE(menu, nullptr);
+    const QPointer<QAction> quitItem = menu->actions().back();
+    auto state = manager->state();
+    ASSERT_FALSE(state.projects.empty());
+
+    manager->renameProject(state.projects[0].id, "Tom & Jerry");
+    settle();
+    EXPECT_EQ(menu->actions().at(0)->text(), "Tom && Jerry") << "no shortcut key";
+    EXPECT_EQ(menu->actions().back(), quitItem.data()) << "a new name is changed in place";
+
+    ASSERT_TRUE(manager->addProject("Research", "folder"));
+    settle();
+    auto expected = expectedStatusMenu(false);
+    expected[0] = "Tom && Jerry";
+    expected.insert(expected.begin() + 3, "Research");
+    EXPECT_EQ(titles(menu->actions()), expected);
 }
 
 TEST_F(AppDelegateTest, StatusMenuItemsReachTheirActions) {
+    writeSettings(PersistentState());
     launch();
-    const QPointer<QMenu> menu = delegate->buildStatusMenu();
-    std::unique_ptr<QMenu> owner(menu.data());
+    QMenu* menu = delegate->statusMenu();
+    ASSERT_NE(menu, nullptr);
     const auto actions = menu->actions();
-    EXPECT_LT(menu->palette().color(QPalette::Window).lightness(), 80) << "dark like the board";
 
-    actions.at(1)->trigger();  // Settings…
+    actions.at(5)->trigger();  // Settings…
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
-    actions.at(0)->trigger();  // Show Projects
+    actions.at(4)->trigger();  // Show Projects
     EXPECT_TRUE(board().isPresented());
     EXPECT_FALSE(delegate->settingsWindow()->isVisible());
-    actions.at(6)->trigger();  // Quit Vormelo
+    actions.at(10)->trigger();  // Quit Vormelo
     EXPECT_EQ(terminations, 1);
+}
+
+// A tray that only reports the right click gets the menu popped up; one that opened it already
+// (XEmbed) keeps it where it opened.
+TEST_F(AppDelegateTest, ARightClickOpensTheMenuUnlessTheTrayHasOpenedIt) {
+    launch();
+    QMenu* menu = delegate->statusMenu();
+    ASSERT_NE(menu, nullptr);
+    tray.tray->onClick(StatusClick::right);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+
+    menu->popup(QPoint(300, 200));
+    ASSERT_TRUE(menu->isVisible());
+    const QPoint opened = menu->pos();
+    QCursor::setPos(QPoint(20, 20));
+    tray.tray->onClick(StatusClick::right);
+    EXPECT_EQ(menu->pos(), opened) << "no second pop-up";
+    menu->hide();
+    EXPECT_TRUE(board().isPresented());
 }
 
 TEST_F(AppDelegateTest, TheMainMenuGivesTheBoardAndTheSettingsTheirKeys) {
@@ -389,6 +517,81 @@ TEST_F(AppDelegateTest, ALeftClickTogglesTheBoardAlsoWhileItSlidesOut) {
     tray.tray->onClick(StatusClick::left);
     animator->finish();
     EXPECT_FALSE(board().isVisible()) << "pausing does not change the left click";
+}
+
+// A StatusNotifierItem's rectangle is unknown: the press of a click on it is a press in
+// another program, heard before the tray reports the click. Each step: the presses the desktop
+// monitor hears (some only when asked for what is on its way), the left click the tray reports,
+// and whether the board is shown once the slides are over.
+TEST_F(AppDelegateTest, ALeftClickOnAnIconOfUnknownPlaceTogglesTheBoardOnce) {
+    withClickMonitor = true;
+    launch();
+    ASSERT_NE(clickMonitor, nullptr);
+    const QPoint icon(5, 590);  // nothing of ours is there
+    ASSERT_EQ(QApplication::topLevelAt(icon), nullptr);
+    std::uint32_t time = 1000;
+
+    enum class PressIs { heard, onItsWay, none };
+    struct Step {
+        const char* what;
+        PressIs press;
+        int button;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"the press closed the board, the click keeps it closed", PressIs::heard, 1, false},
+        {"a click on the icon of a closed board shows it", PressIs::heard, 1, true},
+        {"the press reaches us after the click's report", PressIs::onItsWay, 1, false},
+        {"and again: shown", PressIs::onItsWay, 1, true},
+        {"a click without a press (the keyboard) toggles", PressIs::none, 0, false},
+        {"and shows it again", PressIs::none, 0, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(board().isVisible(), !step.shown);
+        const FakeClickMonitor::Press press{icon, step.button, time += 100};
+        if (step.press == PressIs::heard)
+            clickMonitor->onPress(press.position, press.button, press.time);
+        else if (step.press == PressIs::onItsWay)
+            clickMonitor->onTheWay.push_back(press);
+        tray.tray->onClick(StatusClick::left);
+        animator->finish();
+        EXPECT_EQ(board().isVisible(), step.shown);
+        EXPECT_TRUE(clickMonitor->onTheWay.empty());
+    }
+
+    // A left press elsewhere closed the board; a later click on the icon has a press of its own.
+    clickMonitor->onPress(icon, 1, time += 100);
+    animator->finish();
+    ASSERT_FALSE(board().isVisible());
+    clickMonitor->onPress(icon, 1, time += 100);
+    tray.tray->onClick(StatusClick::left);
+    animator->finish();
+    EXPECT_TRUE(board().isVisible());
+
+    // A right press that closed it is no left click's: the next report shows it.
+    clickMonitor->onPress(icon, 3, time += 100);
+    animator->finish();
+    ASSERT_FALSE(board().isVisible());
+    tray.tray->onClick(StatusClick::left);
+    animator->finish();
+    EXPECT_TRUE(board().isVisible());
+}
+
+// During the slide-out the board is no longer presented: a press then closes nothing, so the
+// click that follows shows the board again, as a click on a known icon does.
+TEST_F(AppDelegateTest, AClickOnAnIconOfUnknownPlaceDuringTheSlideOutShowsTheBoard) {
+    withClickMonitor = true;
+    launch();
+    const QPoint icon(5, 590);
+    tray.tray->onClick(StatusClick::left);
+    ASSERT_FALSE(board().isPresented());
+    ASSERT_TRUE(board().isVisible()) << "sliding out";
+    clickMonitor->onPress(icon, 1, 2000);
+    tray.tray->onClick(StatusClick::left);
+    EXPECT_TRUE(board().isPresented());
+    animator->finish();
+    EXPECT_TRUE(board().isVisible());
 }
 
 // --- Outside clicks
@@ -470,11 +673,11 @@ TEST_F(AppDelegateTest, ADesktopPressOurWindowAlreadyReceivedKeepsTheBoard) {
 
     const QPoint nothingOfOurs(5, 590);
     ASSERT_EQ(QApplication::topLevelAt(nothingOfOurs), nullptr);
-    delegate->globalPress(nothingOfOurs, time);
+    delegate->globalPress(nothingOfOurs, 1, time);
     animator->finish();
     EXPECT_TRUE(board().isVisible()) << "the same press, heard twice";
 
-    delegate->globalPress(nothingOfOurs, time + 500);
+    delegate->globalPress(nothingOfOurs, 1, time + 500);
     animator->finish();
     EXPECT_FALSE(board().isVisible()) << "a press elsewhere, later";
 }

@@ -4,6 +4,7 @@
 // settings file.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/tests/ShellFixture.h"
@@ -136,6 +137,18 @@ protected:
         return std::nullopt;
     }
 
+    // Task lists and pagers leave the window out: _NET_WM_STATE lists SKIP_TASKBAR and
+    // SKIP_PAGER.
+    bool skipsTaskLists(xcb_window_t window) {
+        const auto states = desktop().property32(window, "_NET_WM_STATE");
+        if (!states)
+            return false;
+        const auto has = [&](const char* name) {
+            return std::find(states->begin(), states->end(), desktop().atom(name)) != states->end();
+        };
+        return has("_NET_WM_STATE_SKIP_TASKBAR") && has("_NET_WM_STATE_SKIP_PAGER");
+    }
+
     std::unique_ptr<XTestPointer> pointer;
 };
 
@@ -161,6 +174,7 @@ TEST_F(RidividazaTest, aTitleBarDraggedToTheTopCentreAndDroppedOnTheThirdTileJoi
     EXPECT_EQ(shape.x, 960 - 218);
     EXPECT_EQ(shape.y, 30);
     ASSERT_TRUE(driver().attributes(*panel)->overrideRedirect) << "never a managed window";
+    EXPECT_TRUE(skipsTaskLists(*panel)) << "nor one in a task list";
 
     pointer->glide(thirdTileX, tileRowY, 10);
     pointer->release();
@@ -270,7 +284,7 @@ TEST_F(RidividazaTest, theSeamResizesMainAndStackAndGoesWithTheFocusLayoutAndThe
     EXPECT_TRUE(waitUntil([&] { return !shownPanel("Vormelo seam"); }));
     press("ctrl+alt+2");
     EXPECT_TRUE(waitUntil([&] { return shownPanel("Vormelo seam").has_value(); }));
-    chooseFromTrayMenu(3);  // "Pause arrangement"
+    chooseFromTrayMenu(pauseItem);
     EXPECT_TRUE(waitUntil([&] { return !shownPanel("Vormelo seam"); }));
 }
 
@@ -321,6 +335,58 @@ TEST_F(RidividazaTest, theLauncherAppearsAtTheTopCentreAndOpensTheBoard) {
         << "the board opens; the log:\n"
         << readFile(logPath);
     EXPECT_TRUE(waitUntil([&] { return !shownPanel("Vormelo launcher"); }));
+}
+
+// Task lists and pagers (LXQt's, say) list what _NET_WM_STATE does not keep out. The board, the
+// seam, the switch capsule and the launcher (and the tile panel, above) are no windows to switch
+// to; the settings window is.
+TEST_F(RidividazaTest, thePanelsStayOutOfTaskListsAndTheSettingsWindowDoesNot) {
+    ASSERT_FALSE(StateStore(settingsPath).save(developmentActive()));
+    openWindow("one", "Editor");
+    openWindow("two", "Editor");
+    const auto board = startAndWaitForBoard();
+    ASSERT_NE(board, 0u);
+    // The board is managed: openbox writes the state it took from the window when it mapped it.
+    desktop().windowManagerRoundTrip();
+    EXPECT_TRUE(skipsTaskLists(board)) << "the board";
+
+    std::optional<xcb_window_t> seam;
+    ASSERT_TRUE(waitUntil([&] { return (seam = shownPanel("Vormelo seam")).has_value(); }));
+    EXPECT_TRUE(skipsTaskLists(*seam)) << "the seam";
+
+    pointer->move(1800, 1000);
+    pointer->press();
+    pointer->release();
+    ASSERT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
+    pointer->move(960, 400);
+    std::optional<xcb_window_t> launcher;
+    ASSERT_TRUE(nudgeUntil(
+        960, 10, [&] { return (launcher = shownPanel("Vormelo launcher")).has_value(); }));
+    EXPECT_TRUE(skipsTaskLists(*launcher)) << "the launcher";
+    pointer->move(960, 600);
+
+    press("ctrl+alt+3");
+    std::optional<xcb_window_t> capsule;
+    ASSERT_TRUE(waitUntil([&] { return (capsule = shownPanel("Project switched")).has_value(); }));
+    EXPECT_TRUE(skipsTaskLists(*capsule)) << "the switch capsule";
+
+    // Shown again after it was hidden: a window manager may drop the state of a window it no
+    // longer manages.
+    auto shown = desktop().run({VORMELO_BINARY_PATH, "show"});
+    ASSERT_TRUE(shown && shown->exitCode == 0);
+    ASSERT_TRUE(waitUntil([&] { return driver().viewable(board); }));
+    desktop().windowManagerRoundTrip();
+    EXPECT_TRUE(skipsTaskLists(board)) << "the board shown again";
+
+    auto settings = desktop().run({VORMELO_BINARY_PATH, "settings"});
+    ASSERT_TRUE(settings && settings->exitCode == 0);
+    const auto window = driver().waitForVisibleWindow("Vormelo Settings");
+    ASSERT_TRUE(window);
+    desktop().windowManagerRoundTrip();
+    const auto states = desktop().property32(*window, "_NET_WM_STATE");
+    EXPECT_TRUE(!states || std::find(states->begin(), states->end(),
+                                     desktop().atom("_NET_WM_STATE_SKIP_TASKBAR")) == states->end())
+        << "the settings window is an ordinary window";
 }
 
 }  // namespace

@@ -129,8 +129,37 @@ TEST_F(ShellTest, ShowProjectsInTheTrayMenuBringsTheBoardBack) {
     leftClickTrayIcon(Side::left);
     ASSERT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
 
-    chooseFromTrayMenu(1);  // "Show Projects"
+    chooseFromTrayMenu(showProjects);
     EXPECT_TRUE(waitUntil([&] { return driver().viewable(board); }));
+}
+
+// The projects head the tray menu: one of them chosen there is the active project, and its
+// windows show while the others hide.
+TEST_F(ShellTest, AProjectChosenInTheTrayMenuSwitchesToIt) {
+    const auto state = personalActive();
+    ASSERT_FALSE(StateStore(settingsPath).save(state));
+    const auto editor = openWindow("a", "Editor");
+    const auto viewer = openWindow("picture", "Viewer");
+    ASSERT_NE(startAndWaitForBoard(), 0u);
+    ASSERT_TRUE(waitUntilTracking(2));
+    ASSERT_TRUE(waitForState(viewer, iconicState));
+
+    struct Case {
+        int project;
+        xcb_window_t shown;
+        xcb_window_t hidden;
+    };
+    for (const auto& [project, shown, hidden] :
+         {Case{2, viewer, editor}, Case{1, editor, viewer}}) {
+        SCOPED_TRACE(project);
+        chooseFromTrayMenu(firstProject + project);
+        EXPECT_TRUE(waitForState(shown, normalState));
+        EXPECT_TRUE(waitForState(hidden, iconicState));
+        EXPECT_TRUE(waitUntil([&] {
+            auto saved = StateStore(settingsPath).load();
+            return saved && saved.value().activeProjectID == state.projects[project].id;
+        }));
+    }
 }
 
 // The window manager minimised the board (as it does with a modal dialog's owner): every way of
@@ -143,7 +172,7 @@ TEST_F(ShellTest, AMinimisedBoardComesBackWhenShown) {
         const char* how;
         std::function<void()> show;
     } cases[] = {
-        {"Show Projects in the tray menu", [this] { chooseFromTrayMenu(1); }},
+        {"Show Projects in the tray menu", [this] { chooseFromTrayMenu(showProjects); }},
         {"starting vormelo again",
          [this] {
              auto again = desktop().run({VORMELO_BINARY_PATH});
@@ -169,7 +198,7 @@ TEST_F(ShellTest, SettingsFromTheTrayMenuOpensAWindowThatClosingOnlyHides) {
     const auto board = startAndWaitForBoard();
     ASSERT_NE(board, 0u);
 
-    chooseFromTrayMenu(2);  // "Settings…"
+    chooseFromTrayMenu(settingsItem);
     const auto settings = driver().waitForVisibleWindow("Vormelo Settings");
     ASSERT_TRUE(settings);
     // The settings take the board's place. Its slide-out must be over before the settings close:
@@ -190,12 +219,12 @@ TEST_F(ShellTest, SettingsFromTheTrayMenuOpensAWindowThatClosingOnlyHides) {
     EXPECT_TRUE(driver().attributes(*settings).has_value()) << "hidden, not destroyed";
     EXPECT_TRUE(vormelo->running());
 
-    chooseFromTrayMenu(2);
+    chooseFromTrayMenu(settingsItem);
     EXPECT_EQ(driver().waitForVisibleWindow("Vormelo Settings"), settings) << "the same window";
 }
 
-// The menu's items by position: Show Projects, Settings…, Pause/Resume arrangement, Restore
-// hidden windows, Quit Vormelo. Each of the last three brings back the window hidden by the
+// The menu's items after the projects: Show Projects, Settings…, Pause/Resume arrangement,
+// Restore hidden windows, Quit Vormelo. Each of the last three brings back the window hidden by the
 // active project; after Pause and Restore the third item reads "Resume arrangement" and hides it
 // again.
 TEST_F(ShellTest, TheTrayMenuPausesRestoresAndQuits) {
@@ -205,9 +234,9 @@ TEST_F(ShellTest, TheTrayMenuPausesRestoresAndQuits) {
         bool quits;
     };
     const Case cases[] = {
-        {3, "Pause arrangement", false},
-        {4, "Restore hidden windows", false},
-        {5, "Quit Vormelo", true},
+        {pauseItem, "Pause arrangement", false},
+        {restoreItem, "Restore hidden windows", false},
+        {quitItem, "Quit Vormelo", true},
     };
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
     const auto editor = openWindow("a", "Editor");
@@ -226,7 +255,7 @@ TEST_F(ShellTest, TheTrayMenuPausesRestoresAndQuits) {
         if (quits) {
             EXPECT_EQ(vormelo->waitForExit(std::chrono::seconds(10)), 0);
         } else {
-            chooseFromTrayMenu(3);  // "Resume arrangement"
+            chooseFromTrayMenu(pauseItem);  // "Resume arrangement"
             EXPECT_TRUE(waitForState(viewer, iconicState));
             EXPECT_EQ(wmState(editor), normalState);
             vormelo->terminate(std::chrono::seconds(10));

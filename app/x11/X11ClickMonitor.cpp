@@ -31,6 +31,12 @@ X11ClickMonitor::X11ClickMonitor(std::unique_ptr<x11::RawPointerInput> input)
 
 X11ClickMonitor::~X11ClickMonitor() = default;
 
+void X11ClickMonitor::deliverPending() {
+    // The answer is not needed, only that it came, after the events before it.
+    (void)input_->readPointer();
+    input_->readEvents();
+}
+
 void X11ClickMonitor::pressed(int button, std::uint32_t time) {
     // Raw events carry no position: ask where the pointer is now, which is where it was pressed
     // unless it moved in the meantime.

@@ -26,6 +26,8 @@ public:
     // Presses whose position could not be read (the pointer left the screen, the request
     // failed); for diagnostics.
     int unreadPositions() const { return unreadPositions_; }
+    // One round trip: the server sends every event it has before the reply.
+    void deliverPending() override;
 
 private:
     explicit X11ClickMonitor(std::unique_ptr<x11::RawPointerInput> input);

@@ -2,7 +2,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 
 #include <chrono>
 #include <vector>
@@ -12,43 +11,13 @@
 #include "gestures/fake/FakeGestureInput.h"
 #include "gestures/x11/LogindSleepWatcher.h"
 #include "manager/fake/ManualQueues.h"
+#include "testing/PrivateMessageBus.h"
 #include "testing/WaitFor.h"
 
 namespace vormelo {
 namespace {
 
-// A private message bus for this test, so that nothing depends on (or reaches) the system bus.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(10000)) {
-            return;
-        }
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-        }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        for (const QString& name : names_) {
-            QDBusConnection::disconnectFromBus(name);
-        }
-        daemon_.kill();
-        daemon_.waitForFinished(10000);
-    }
-    bool ready() const { return !address_.isEmpty(); }
-    QDBusConnection connect(const QString& name) {
-        names_.push_back(name);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-    std::vector<QString> names_;
-};
+using PrivateBus = desktop::PrivateMessageBus;
 
 class LogindSleepWatcherTest : public ::testing::Test {
 protected:

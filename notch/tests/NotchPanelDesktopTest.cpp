@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "notch/NotchScreen.h"
 #include "notch/VormeloPanel.h"
 #include "notch/tests/XSettingsBytes.h"
+#include "notch/x11/X11TaskListStates.h"
 #include "testing/DesktopEnvironment.h"
 #include "testing/DesktopQApplication.h"
 
@@ -146,6 +148,85 @@ TEST_F(NotchPanelDesktopTest, TheBoardsPanelAppearsAtTheTopCentreAndItsContentSl
     })) << "the panel stayed on screen";
     EXPECT_TRUE(sawLeaving) << "the content did not slide up before the panel went";
     EXPECT_EQ(panel.alpha(), 1);
+}
+
+// The states a window lists, by name; nothing when the property is absent.
+std::optional<std::vector<xcb_atom_t>> windowStates(desktop::DesktopSession& session,
+                                                    xcb_window_t window) {
+    return session.property32(window, "_NET_WM_STATE");
+}
+
+TEST_F(NotchPanelDesktopTest, TheTaskListStatesJoinWhatAWindowListsEachOnce) {
+    xcb_connection_t* c = desktop().connection();
+    const xcb_atom_t above = desktop().atom("_NET_WM_STATE_ABOVE");
+    const xcb_atom_t taskbar = desktop().atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t pager = desktop().atom("_NET_WM_STATE_SKIP_PAGER");
+    struct Case {
+        const char* what;
+        std::vector<xcb_atom_t> before;
+        std::vector<xcb_atom_t> after;
+    };
+    const Case cases[] = {
+        {"none", {}, {taskbar, pager}},
+        {"another state", {above}, {above, taskbar, pager}},
+        {"one of them already", {pager, above}, {pager, above, taskbar}},
+        {"both already", {taskbar, pager}, {taskbar, pager}},
+    };
+    for (const Case& c2 : cases) {
+        SCOPED_TRACE(c2.what);
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, desktop().root(), 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (!c2.before.empty()) {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop().atom("_NET_WM_STATE"),
+                                XCB_ATOM_ATOM, 32, std::uint32_t(c2.before.size()),
+                                c2.before.data());
+        }
+        EXPECT_EQ(x11::addSkipTaskListStates(c, window), std::nullopt);
+        EXPECT_EQ(windowStates(desktop(), window), c2.after);
+        xcb_destroy_window(c, window);
+    }
+    xcb_flush(c);
+
+    // A window that is not there is a clear error, on a connection that goes on working.
+    const auto gone = x11::addSkipTaskListStates(c, 0x3fffff0);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(*gone, "reading _NET_WM_STATE failed with X error 3");
+    EXPECT_EQ(xcb_connection_has_error(c), 0);
+    EXPECT_TRUE(x11::addSkipTaskListStates(nullptr, desktop().root()).has_value());
+}
+
+// openbox reads the state when it maps the panel and writes back what it took: both hints are
+// there whenever the panel is shown, the first time and every time after.
+TEST_F(NotchPanelDesktopTest, ThePanelsAreKeptOutOfTaskListsEveryTimeTheyAreShown) {
+    const NotchScreen screen = notchScreen(*QApplication::primaryScreen());
+    VormeloPanel board;
+    NotchOverlayPanel capsule;
+    const struct {
+        const char* what;
+        NotchSlidingPanel* panel;
+        Rect frame;
+    } panels[] = {
+        {"the board's panel", &board, Rect{600, 582, 720, 480}},
+        {"a capsule's panel", &capsule, Rect{820, 1080 - 8 - 44, 280, 44}},
+    };
+    const xcb_atom_t taskbar = desktop().atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t pager = desktop().atom("_NET_WM_STATE_SKIP_PAGER");
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.what);
+        for (int time = 0; time < 2; ++time) {
+            p.panel->present(p.frame, screen);
+            const auto window = static_cast<xcb_window_t>(p.panel->winId());
+            ASSERT_TRUE(waitWithEvents([&] { return isViewable(window); }));
+            desktop().windowManagerRoundTrip();
+            const auto states = windowStates(desktop(), window);
+            ASSERT_TRUE(states);
+            EXPECT_NE(std::find(states->begin(), states->end(), taskbar), states->end());
+            EXPECT_NE(std::find(states->begin(), states->end(), pager), states->end());
+            p.panel->dismiss(false);
+            ASSERT_TRUE(waitWithEvents([&] { return !isViewable(window); }));
+        }
+    }
 }
 
 TEST_F(NotchPanelDesktopTest, ACapsuleTakesItsFirstClickAndLeavesTheActiveWindowActive) {

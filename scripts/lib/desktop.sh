@@ -14,6 +14,9 @@
 #   desktop_frame WINDOW     WINDOW's outer frame in frame_x, frame_y, frame_width, frame_height.
 #   desktop_screenshot FILE [MARGIN WINDOW…]  the screen as PNG, or only the part around the
 #                            windows' frames, MARGIN pixels wider.
+#   VORMELO_TRAY_TINT, VORMELO_TRAY_ALPHA  the tray's colour (default 0x202020) and how much of
+#                            the desktop shows through it (0 opaque ... 255 clear; default 60),
+#                            to see the tray icon on a light panel and on a dark one.
 #   desktop_stop             ends every process started here, newest first, by PID, and removes
 #                            the private folder (kept when VORMELO_KEEP_DESKTOP=1). Meant for
 #                            `trap desktop_stop EXIT`.
@@ -108,8 +111,8 @@ desktop_start() {
     if ((bare == 0)); then
         # A tray across the top right that reserves its strip of the work area.
         desktop_spawn trayer trayer --edge top --align right --widthtype request --height 24 \
-            --SetDockType true --SetPartialStrut true --transparent true --alpha 60 \
-            --tint 0x202020
+            --SetDockType true --SetPartialStrut true --transparent true \
+            --alpha "${VORMELO_TRAY_ALPHA:-60}" --tint "${VORMELO_TRAY_TINT:-0x202020}"
         # Managed by openbox: it is in the client list, which also shows that openbox manages
         # new windows by now.
         if ! desktop_wait 10 desktop_tray_managed; then
