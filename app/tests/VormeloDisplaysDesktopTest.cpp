@@ -88,6 +88,26 @@ protected:
         });
     }
 
+    // Vormelo started with the rules, an editor window at each of `positions` and `viewers`
+    // viewer windows, once it has seen them all.
+    struct Started {
+        std::vector<xcb_window_t> editors;
+        std::vector<xcb_window_t> viewers;
+    };
+    Started startWith(const std::vector<std::string>& positions, std::size_t viewers = 0) {
+        EXPECT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+        Started started;
+        for (const auto& position : positions) {
+            started.editors.push_back(
+                openWindowAt("editor" + std::to_string(started.editors.size()), position));
+        }
+        for (std::size_t i = 0; i < viewers; ++i)
+            started.viewers.push_back(openWindow("picture" + std::to_string(i), "Viewer"));
+        startVormelo();
+        EXPECT_TRUE(waitUntilTracking(positions.size() + viewers));
+        return started;
+    }
+
     std::optional<TestClient> panel;
 };
 
@@ -96,12 +116,9 @@ protected:
 TEST_F(DisplaysTest, EachDisplayTilesInsideItsOwnPanels) {
     twoDisplays();
     topPanelOnTheLeft();
-    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
-    const auto a = openWindowAt("a", "100,100");
-    const auto b = openWindowAt("b", "200,200");
-    const auto c = openWindowAt("c", "1200,100");
-    startVormelo();
-    ASSERT_TRUE(waitUntilTracking(3));
+    const auto [editors, viewers] = startWith({"100,100", "200,200", "1200,100"});
+    ASSERT_FALSE(HasFailure());
+    const auto a = editors[0], b = editors[1], c = editors[2];
     press("ctrl+alt+2");
     EXPECT_TRUE(waitForTiles({a, b}, {0, 27, 960, 1053}));
     EXPECT_TRUE(waitForTiles({c}, rightHalf)) << "the right display keeps its top";
@@ -110,11 +127,9 @@ TEST_F(DisplaysTest, EachDisplayTilesInsideItsOwnPanels) {
 // Displays that come and go place the windows again, with no command: each window on the
 // display that holds most of it.
 TEST_F(DisplaysTest, DisplaysAddedOrRemovedPlaceTheWindowsAgain) {
-    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
-    const auto a = openWindowAt("a", "100,100");
-    const auto b = openWindowAt("b", "1200,100");
-    startVormelo();
-    ASSERT_TRUE(waitUntilTracking(2));
+    const auto [editors, viewers] = startWith({"100,100", "1200,100"});
+    ASSERT_FALSE(HasFailure());
+    const auto a = editors[0], b = editors[1];
     press("ctrl+alt+2");
     ASSERT_TRUE(waitForTiles({a, b}, wholeScreen));
 
@@ -130,12 +145,9 @@ TEST_F(DisplaysTest, DisplaysAddedOrRemovedPlaceTheWindowsAgain) {
 // windows: once the displays are still, the windows are tiled again.
 TEST_F(DisplaysTest, PlacementGoesOnAfterDisplaysChangeDuringSwitches) {
     twoDisplays();
-    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
-    const auto a = openWindowAt("a", "100,100");
-    const auto b = openWindowAt("b", "1200,100");
-    const auto viewer = openWindow("picture", "Viewer");
-    startVormelo();
-    ASSERT_TRUE(waitUntilTracking(3));
+    const auto [editors, viewers] = startWith({"100,100", "1200,100"}, 1);
+    ASSERT_FALSE(HasFailure());
+    const auto a = editors[0], b = editors[1], viewer = viewers[0];
     for (int round = 0; round < 6; ++round) {
         press(round % 2 == 0 ? "ctrl+alt+2" : "ctrl+alt+3");
         ASSERT_TRUE(xrandr({"--delmonitor", "RIGHT"}));
