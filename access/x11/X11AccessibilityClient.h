@@ -156,13 +156,13 @@ private:
     // windows itself), or nothing (stalled).
     enum class PlacementProbe { carriedOut, ignored, unanswered };
     // Learns from a group of moves begun while the displays were as `displays` counts them:
-    // carried out when any window judged by (`judged`) came near its place (`anyPlaced`);
-    // otherwise, when every such window was waited for in full and is still there
-    // (`waitedInFull`), `probe` decides whether this is evidence that the window manager places
-    // windows itself. True once the evidence makes the verdict.
+    // carried out when any window judged by came near its place (`anyPlaced`); otherwise, when
+    // every such window was waited for in full and is still there (`waitedInFull`), `probe`
+    // decides whether the windows that stayed (`refused`) are evidence that the window manager
+    // places windows itself. True once the evidence makes the verdict.
     bool learnFromPlacement(bool anyPlaced, bool waitedInFull,
                             const std::function<PlacementProbe()>& probe,
-                            const std::vector<xcb_window_t>& judged, std::uint64_t displays);
+                            const std::vector<xcb_window_t>& refused, std::uint64_t displays);
     // Asks the window manager to bring a minimised window back; `mapped`: the window is still
     // mapped (its map state read before). The cookie tells whether the server took it.
     xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);

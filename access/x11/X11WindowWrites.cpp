@@ -360,12 +360,22 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
         const bool judgedStillThere = std::all_of(judged.begin(), judged.end(), [&](std::size_t k) {
             return settled[k] == AXError::cannotComplete;
         });
-        std::vector<xcb_window_t> judgedWindows;
-        for (const auto k : judged) {
-            judgedWindows.push_back(windows[changing[k]]);
+        // The evidence: the windows judged by, and those that sat near their place by chance (a
+        // tiler's first tile at the top left) and kept all of a frame unlike the planned one.
+        std::vector<xcb_window_t> refusedWindows;
+        for (std::size_t k = 0; k < changing.size(); ++k) {
+            const auto i = changing[k];
+            const bool isJudged = std::find(judged.begin(), judged.end(), k) != judged.end();
+            const bool keptAnotherFrame =
+                facts[i].frame && facts[i].frame == before[i] &&
+                (std::abs(facts[i].frame->width - expected[i].width) > trialTolerance ||
+                 std::abs(facts[i].frame->height - expected[i].height) > trialTolerance);
+            if (isJudged || keptAnotherFrame) {
+                refusedWindows.push_back(windows[i]);
+            }
         }
         if (!judged.empty() && learnFromPlacement(anyPlaced, waitedInFull && judgedStillThere,
-                                                  probe, judgedWindows, displays)) {
+                                                  probe, refusedWindows, displays)) {
             for (const auto i : active) {
                 result[i] = AXError::attributeUnsupported;
             }
@@ -590,7 +600,7 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
 
 bool X11AccessibilityClient::learnFromPlacement(bool anyPlaced, bool waitedInFull,
                                                 const std::function<PlacementProbe()>& probe,
-                                                const std::vector<xcb_window_t>& judged,
+                                                const std::vector<xcb_window_t>& refused,
                                                 std::uint64_t displays) {
     using Experience = X11WindowManagerExperience;
     if (anyPlaced) {
@@ -610,7 +620,7 @@ bool X11AccessibilityClient::learnFromPlacement(bool anyPlaced, bool waitedInFul
             if (waits_.interrupted()) {
                 return false;
             }
-            return experience_.placementRefused(judged, displays);
+            return experience_.placementRefused(refused, displays);
         case PlacementProbe::unanswered:
             return false;
     }
