@@ -179,8 +179,9 @@ private:
     void setPaused(bool paused);
     void setMessage(std::string message);
     void setBusy(bool busy);
-    // The message naming `applications`, whose windows the window manager will not minimise;
-    // nothing once it has been given this session (WindowManagerScan.cpp).
+    // The message naming every program whose windows the window manager will not minimise, once
+    // `applications` adds one to those named before this session; otherwise nothing
+    // (WindowManagerScan.cpp).
     std::optional<std::string> unminimizableNews(const std::set<std::string>& applications);
     void arrangementChanged();
 
@@ -219,7 +220,7 @@ private:
         std::optional<std::string> message;
         std::map<Identifier, Rect> originalFrames;
         std::set<Identifier> manuallyUnassigned;
-        bool toldUnminimizable = false;
+        std::set<std::string> toldUnminimizable;
         bool fixedPoint = false;
     };
     AcceptedScan acceptedScan(const ScanResult& result, std::vector<Display> displays) const;
@@ -311,8 +312,9 @@ private:
     std::set<std::int32_t> newApplications_;
     std::set<Identifier> manuallyUnassigned_;
     std::vector<SavedWindow> unresolvedSavedWindows_;
-    // The message about windows the window manager will not minimise has been given.
-    bool toldUnminimizable_ = false;
+    // The programs named so far in the message about windows the window manager will not
+    // minimise.
+    std::set<std::string> toldUnminimizable_;
     // The message that the window manager lays out windows itself has been given (since it last
     // moved a window).
     bool toldPlacementRefused_ = false;

@@ -97,8 +97,7 @@ WindowManagerFacts X11AccessibilityClient::windowManagerFacts(ReplyCollector& co
     };
     const auto current = cardinal(desktops.current);
     const auto count = cardinal(desktops.count);
-    return {current, count,
-            experience_.mayAsk(X11WindowManagerExperience::Trial::unlistedMinimize)};
+    return {current, count, experience_.mayMinimizeUnlisted()};
 }
 
 std::optional<WindowElement> X11AccessibilityClient::activeWindow() {
