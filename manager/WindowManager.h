@@ -135,7 +135,8 @@ public:
     void assignWindow(Identifier window, std::optional<Identifier> project);
     void assignApp(std::string bundleID, std::optional<Identifier> project);
     void setAppRule(std::string bundleID, std::optional<Identifier> project);
-    void focusWindow(Identifier window);
+    // False when the window could not be shown (the message says why) or is not tracked.
+    bool focusWindow(Identifier window);
 
     // --- Persistence and recovery ------------------------------------------------------------
     void recoverHiddenWindows();

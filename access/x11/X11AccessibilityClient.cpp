@@ -75,7 +75,8 @@ X11AccessibilityClient::X11AccessibilityClient(const char* display)
 X11AccessibilityClient::X11AccessibilityClient(std::shared_ptr<X11Connection> connection)
     : connection_(std::move(connection)),
       scanCache_(connection_->displayName()),
-      ownPid_(getpid()) {}
+      ownPid_(getpid()),
+      serverTime_(connection_->displayName()) {}
 
 std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::supportedHints(
     Clock::time_point deadline) {

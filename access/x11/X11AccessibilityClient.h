@@ -12,6 +12,7 @@
 #include "access/x11/X11DesktopEntries.h"
 #include "access/x11/X11QuietScan.h"
 #include "access/x11/X11ScanCache.h"
+#include "access/x11/X11ServerTime.h"
 #include "access/x11/X11WaitLimit.h"
 #include "access/x11/X11WindowManagerExperience.h"
 #include "access/x11/X11WindowReads.h"
@@ -186,7 +187,8 @@ private:
     // Leaves this program's hidden mark, `mark`, on `window`; the cookie tells whether the server
     // took it.
     xcb_void_cookie_t postHiddenMark(xcb_window_t window, const Identifier& mark);
-    // EWMH _NET_ACTIVE_WINDOW for `window`; the cookie tells whether the server took it.
+    // EWMH _NET_ACTIVE_WINDOW for `window`, with the server's time now (X11ServerTime); the
+    // cookie tells whether the server took it.
     xcb_void_cookie_t postActivation(xcb_window_t window);
     // Whether the window manager has handled every request this program sent it before, told
     // within `deadline`: a configure request for an unmapped window of our own, which window
@@ -207,6 +209,7 @@ private:
     pid_t ownPid_;
     DesktopEntryIndex desktopEntries_;
     X11WindowManagerExperience experience_;
+    X11ServerTime serverTime_;
 };
 
 }  // namespace vormelo::x11

@@ -859,9 +859,11 @@ bool X11AccessibilityClient::windowManagerRoundTrip(std::chrono::milliseconds de
 
 xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window) {
     // EWMH _NET_ACTIVE_WINDOW: the window manager raises and focuses the window, and restores it
-    // when it is minimised.
+    // when it is minimised. The time is that of the user's action, as EWMH asks: the server's
+    // time now stands for it (CurrentTime only when the server gives none).
+    const auto time = serverTime_.now(deadlineIn(operationDeadline)).value_or(XCB_CURRENT_TIME);
     return connection_->postRootMessage(window, connection_->atoms().netActiveWindow,
-                                        {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
+                                        {sourcePager, time, 0, 0, 0});
 }
 
 AXError X11AccessibilityClient::leaveFullScreen(WindowElement element) {
