@@ -187,9 +187,11 @@ private:
     // Leaves this program's hidden mark, `mark`, on `window`; the cookie tells whether the server
     // took it.
     xcb_void_cookie_t postHiddenMark(xcb_window_t window, const Identifier& mark);
-    // EWMH _NET_ACTIVE_WINDOW for `window`, with the server's time now (X11ServerTime); the
-    // cookie tells whether the server took it.
-    xcb_void_cookie_t postActivation(xcb_window_t window);
+    // The time an activation carries: the server's time now (X11ServerTime).
+    xcb_timestamp_t activationTime();
+    // EWMH _NET_ACTIVE_WINDOW for `window` with `time`; the cookie tells whether the server took
+    // it.
+    xcb_void_cookie_t postActivation(xcb_window_t window, xcb_timestamp_t time);
     // Whether the window manager has handled every request this program sent it before, told
     // within `deadline`: a configure request for an unmapped window of our own, which window
     // managers pass on to the server (ICCCM 4.1.5) after what came before it. False when no

@@ -418,8 +418,9 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
     }
     // The root's active window is watched before the request, so that no change is missed.
     X11WindowWatch watch(*connection_, {connection_->root()}, {{atoms.netActiveWindow}});
-    const auto sent = checkRequest(connection_->raw(), postActivation(window.element.window),
-                                   deadlineIn(operationDeadline));
+    const auto sent =
+        checkRequest(connection_->raw(), postActivation(window.element.window, activationTime()),
+                     deadlineIn(operationDeadline));
     if (!sent.received()) {
         return codeFor(sent);
     }
@@ -592,7 +593,9 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     clearHiddenMarks(refused);
 
     // The map request can go unanswered while a window manager is still adopting the window;
-    // activation restores it in any case.
+    // activation restores it in any case. So does dropping the hidden state where the window
+    // manager hides windows only that way (bspwm, for a window a run before this one hid), which
+    // leaves a shown window as it is elsewhere.
     std::vector<std::size_t> unanswered;
     for (const auto i : waiting) {
         if (!changes[i].minimized && answers[i].error == AXError::cannotComplete) {
@@ -604,11 +607,15 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     }
     watch.emplace(*connection_, pick(windows, unanswered), minimizedState);
     std::vector<xcb_void_cookie_t> activations;
+    std::vector<xcb_void_cookie_t> shown;
+    const auto time = activationTime();
     for (const auto i : unanswered) {
-        activations.push_back(postActivation(windows[i]));
+        activations.push_back(postActivation(windows[i], time));
+        shown.push_back(postRestore(windows[i], true, true));
     }
     const auto activated =
         checkRequests(connection_->raw(), activations, deadlineIn(operationDeadline));
+    checkRequests(connection_->raw(), shown, deadlineIn(operationDeadline));
     std::vector<std::size_t> retried;
     for (std::size_t k = 0; k < unanswered.size(); ++k) {
         if (activated[k].received()) {
@@ -857,11 +864,16 @@ bool X11AccessibilityClient::windowManagerRoundTrip(std::chrono::milliseconds de
     return answered;
 }
 
-xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window) {
+xcb_timestamp_t X11AccessibilityClient::activationTime() {
+    // The time is that of the user's action, as EWMH asks: the server's time now stands for it
+    // (CurrentTime only when the server gives none).
+    return serverTime_.now(deadlineIn(operationDeadline)).value_or(XCB_CURRENT_TIME);
+}
+
+xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window,
+                                                         xcb_timestamp_t time) {
     // EWMH _NET_ACTIVE_WINDOW: the window manager raises and focuses the window, and restores it
-    // when it is minimised. The time is that of the user's action, as EWMH asks: the server's
-    // time now stands for it (CurrentTime only when the server gives none).
-    const auto time = serverTime_.now(deadlineIn(operationDeadline)).value_or(XCB_CURRENT_TIME);
+    // when it is minimised.
     return connection_->postRootMessage(window, connection_->atoms().netActiveWindow,
                                         {sourcePager, time, 0, 0, 0});
 }

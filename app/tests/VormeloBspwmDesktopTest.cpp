@@ -56,5 +56,32 @@ TEST_F(BspwmTest, SwitchesHideAndShowTheProjectsWindowsAndQuittingRestoresThemAl
     EXPECT_FALSE(savedAsHidden()) << readFile(settingsPath);
 }
 
+// A run that starts after a crash has not tried to hide anything yet when it quits: the window
+// the crashed run hid comes back all the same (bspwm ignores the map request that brings an
+// iconic window back elsewhere).
+TEST_F(BspwmTest, AWindowHiddenByACrashedRunComesBackWhenTheNextRunQuits) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto notes = openWindow("notes", "Editor");
+    const auto picture = openWindow("picture", "Viewer");
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(2)) << readFile(logPath);
+    press("ctrl+alt+2");
+    ASSERT_TRUE(waitForState(picture, iconicState)) << readFile(logPath);
+    ASSERT_TRUE(waitUntil([&] { return savedAsHidden(); })) << readFile(settingsPath);
+    vormelo->kill();
+
+    const auto before = std::filesystem::last_write_time(settingsPath);
+    startVormelo();
+    // Its first save: it has taken over the window the crashed run hid.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::last_write_time(settingsPath) != before; }))
+        << readFile(logPath);
+    vormelo->terminate(10s);
+    EXPECT_EQ(vormelo->waitForExit(1s), 0) << readFile(logPath);
+    EXPECT_TRUE(waitForState(picture, normalState)) << readFile(logPath);
+    EXPECT_EQ(wmState(notes), normalState);
+    EXPECT_FALSE(marked(picture));
+    EXPECT_FALSE(savedAsHidden()) << readFile(settingsPath);
+}
+
 }  // namespace
 }  // namespace vormelo::desktop
