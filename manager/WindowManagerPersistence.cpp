@@ -1,4 +1,6 @@
 // Saving the state, and putting back the windows this program hid.
+#include <set>
+
 #include "manager/WindowManager.h"
 
 namespace vormelo {
@@ -148,6 +150,15 @@ void WindowManager::restore(const std::vector<Identifier>& ids) {
             window->isMinimized = false;
             window->isMinimizedByManager = ownership_->contains(outcome.id);
         }
+    }
+    // A batch that ran before this restore may have brought windows back whose flags its own
+    // completion, still posted, has not cleared yet; a quit saves before that completion runs.
+    // What the shared ownership no longer holds is not hidden by this program.
+    const std::set<Identifier> asked(ids.begin(), ids.end());
+    for (auto& window : windows) {
+        if (window.isMinimizedByManager && asked.contains(window.id) &&
+            !ownership_->contains(window.id))
+            window.isMinimizedByManager = false;
     }
     setWindows(std::move(windows));
     persist();

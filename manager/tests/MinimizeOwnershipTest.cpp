@@ -90,6 +90,23 @@ TEST_F(MinimizeOwnershipTest, AMinimiseTheWindowManagerIgnoredIsNotRecordedAfter
     EXPECT_TRUE(m.ownedMinimizations().empty());
 }
 
+// The quit comes while a switch's batch is queued: the batch runs first and brings the window
+// back, its completion is left behind, and the window is not saved as hidden all the same.
+TEST_F(MinimizeOwnershipTest, AWindowABatchBroughtBackRightBeforeAQuitIsNotSavedAsHidden) {
+    const auto state = writeRules(/*terminalOnly=*/true);
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    ASSERT_TRUE(fake.window(shell)->minimized);
+    ASSERT_TRUE(StateStore(settingsPath).load().value().windows.at(0).minimizedByManager);
+
+    m.switchProject(state.projects[2].id, false);
+    m.shutdown();
+    EXPECT_FALSE(fake.window(shell)->minimized);
+    EXPECT_FALSE(StateStore(settingsPath).load().value().windows.at(0).minimizedByManager);
+}
+
 TEST_F(MinimizeOwnershipTest, ARefusedMinimiseIsNotOurs) {
     const auto state = writeRules(/*terminalOnly=*/true);
     const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
