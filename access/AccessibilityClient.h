@@ -129,6 +129,13 @@ public:
     // The displays changed: what the window manager has shown about placing windows may not
     // hold on the new ones and is tried again. Safe to call from any thread.
     virtual void displaysChanged() {}
+    // For windows of ours that are not minimised although a minimise of ours was asked for:
+    // cancels that minimise as cancelMinimizes does, then tells for each whether it is settled as
+    // shown, that is, the window manager has handled every request sent before and the window is
+    // not minimised, so that no minimise of ours can reach it any more; such a window loses its
+    // hidden mark. False where that cannot be told (a window manager that does not answer) or
+    // the window is minimised after all. The default cancels and tells nothing.
+    virtual std::vector<bool> withdrawMinimizes(const std::vector<WindowElement>& elements);
 };
 
 inline std::vector<AXError> AccessibilityClient::clearHiddenMarks(
@@ -145,6 +152,12 @@ inline bool AccessibilityClient::waitsInterrupted() const {
 inline void AccessibilityClient::cancelMinimizes(const std::vector<WindowElement>& elements) {
     for (const auto element : elements)
         setMinimized(element, false);
+}
+
+inline std::vector<bool> AccessibilityClient::withdrawMinimizes(
+    const std::vector<WindowElement>& elements) {
+    cancelMinimizes(elements);
+    return std::vector<bool>(elements.size(), false);
 }
 
 inline std::optional<ArgbImage> AccessibilityClient::windowIcon(WindowElement, int) {

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QPointer>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -160,7 +161,10 @@ void SingleInstance::readCaller(QLocalSocket* caller) {
         if (line == "reopen") {
             emit reopenRequested();
         } else if (handler_) {
-            caller->write(handler_(line));
+            handler_(line, [caller = QPointer<QLocalSocket>(caller)](const QByteArray& answer) {
+                if (caller && caller->state() == QLocalSocket::ConnectedState)
+                    caller->write(answer);
+            });
         }
     }
 }

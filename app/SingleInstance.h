@@ -44,10 +44,12 @@ public:
     // anyway).
     Role claim();
     const QString& socketPath() const { return setup_.socketPath; }
-    // Answers a request line (without its newline) of the command line with the answer line to
-    // send back. Lines longer than `longestLine` are answered with `tooLong` and the caller is
-    // let go.
-    using RequestHandler = std::function<QByteArray(QByteArrayView line)>;
+    // Answers a request line (without its newline) of the command line: the handler calls
+    // `answer` with the answer line, at once or later (a command that waits for the window
+    // manager); an answer for a caller that has gone is dropped. Lines longer than
+    // `longestLine` are answered with `tooLong` and the caller is let go.
+    using Answer = std::function<void(const QByteArray& line)>;
+    using RequestHandler = std::function<void(QByteArrayView line, Answer answer)>;
     void setRequestHandler(RequestHandler handler, qsizetype longestLine, QByteArray tooLong);
 
 signals:

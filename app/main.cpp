@@ -326,14 +326,18 @@ int runProgram(int argc, char** argv, std::string& restartPath) {
         // After the answer has gone out: quitting ends the event loop.
         .quit = [&delegate] { QTimer::singleShot(0, &delegate, [&delegate] { delegate.quit(); }); },
         .activeWindow = [&client] { return client.activeWindow(); },
+        .events = events.get(),
     };
     instance.setRequestHandler(
-        [&control](QByteArrayView line) {
+        [&control](QByteArrayView line, const SingleInstance::Answer& answer) {
             const auto request = parseControlRequest(line);
-            if (const auto* error = std::get_if<std::string>(&request))
-                return encodeControlAnswer({false, *error, {}});
-            return encodeControlAnswer(
-                runControlCommand(std::get<ControlRequest>(request), control));
+            if (const auto* error = std::get_if<std::string>(&request)) {
+                answer(encodeControlAnswer({false, *error, {}}));
+                return;
+            }
+            answerControlCommand(
+                std::get<ControlRequest>(request), control,
+                [answer](const ControlAnswer& result) { answer(encodeControlAnswer(result)); });
         },
         longestControlRequest, encodeControlAnswer({false, "The request is too long.", {}}));
 

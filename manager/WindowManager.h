@@ -135,7 +135,8 @@ public:
     void assignWindow(Identifier window, std::optional<Identifier> project);
     void assignApp(std::string bundleID, std::optional<Identifier> project);
     void setAppRule(std::string bundleID, std::optional<Identifier> project);
-    void focusWindow(Identifier window);
+    // False when the window could not be shown (the message says why) or is not tracked.
+    bool focusWindow(Identifier window);
 
     // --- Persistence and recovery ------------------------------------------------------------
     void recoverHiddenWindows();
@@ -179,8 +180,9 @@ private:
     void setPaused(bool paused);
     void setMessage(std::string message);
     void setBusy(bool busy);
-    // The message naming `applications`, whose windows the window manager will not minimise;
-    // nothing once it has been given this session (WindowManagerScan.cpp).
+    // The message naming every program whose windows the window manager will not minimise, once
+    // `applications` adds one to those named before this session; otherwise nothing
+    // (WindowManagerScan.cpp).
     std::optional<std::string> unminimizableNews(const std::set<std::string>& applications);
     void arrangementChanged();
 
@@ -219,7 +221,7 @@ private:
         std::optional<std::string> message;
         std::map<Identifier, Rect> originalFrames;
         std::set<Identifier> manuallyUnassigned;
-        bool toldUnminimizable = false;
+        std::set<std::string> toldUnminimizable;
         bool fixedPoint = false;
     };
     AcceptedScan acceptedScan(const ScanResult& result, std::vector<Display> displays) const;
@@ -311,8 +313,9 @@ private:
     std::set<std::int32_t> newApplications_;
     std::set<Identifier> manuallyUnassigned_;
     std::vector<SavedWindow> unresolvedSavedWindows_;
-    // The message about windows the window manager will not minimise has been given.
-    bool toldUnminimizable_ = false;
+    // The programs named so far in the message about windows the window manager will not
+    // minimise.
+    std::set<std::string> toldUnminimizable_;
     // The message that the window manager lays out windows itself has been given (since it last
     // moved a window).
     bool toldPlacementRefused_ = false;

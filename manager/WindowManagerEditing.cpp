@@ -141,12 +141,12 @@ void WindowManager::setAppRule(std::string bundleID, std::optional<Identifier> p
     persist();
 }
 
-void WindowManager::focusWindow(Identifier windowID) {
+bool WindowManager::focusWindow(Identifier windowID) {
     cancelProjectActivation();
     const ManagedWindow* window = findWindow(windowID);
     auto handle = handles_.find(windowID);
     if (window == nullptr || handle == handles_.end())
-        return;
+        return false;
     const auto snapshot = handle->second;
     const auto appName = window->appName;
     const auto project = window->projectID;
@@ -155,7 +155,7 @@ void WindowManager::focusWindow(Identifier windowID) {
     env_.queue.sync([&] { error = env_.client.setMinimized(snapshot.element, false); });
     if (error != AXError::success) {
         setMessage(appName + ": " + errorDescription(error));
-        return;
+        return false;
     }
     ownership_->remove(windowID);
     auto windows = windows_;
@@ -180,6 +180,7 @@ void WindowManager::focusWindow(Identifier windowID) {
     if (switching)
         activationRequested_ = true;
     arrangeNow();
+    return true;
 }
 
 }  // namespace vormelo

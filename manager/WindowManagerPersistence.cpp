@@ -1,4 +1,6 @@
 // Saving the state, and putting back the windows this program hid.
+#include <set>
+
 #include "manager/WindowManager.h"
 
 namespace vormelo {
@@ -94,12 +96,41 @@ void WindowManager::restore(const std::vector<Identifier>& ids) {
             owned.push_back(id);
             elements.push_back(handle->second.element);
         }
-        // In one group: the window manager restores them together, not one after the other. A
-        // window of ours that is not minimised (a minimise of ours still on its way) stays ours.
+        // In one group: the window manager restores them together, not one after the other.
         std::vector<MinimizedChange> changes;
         for (std::size_t i = 0; i < owned.size(); ++i)
             changes.push_back({elements[i], false, owned[i]});
-        const auto results = env_.client.setMinimizedEach(changes);
+        auto results = env_.client.setMinimizedEach(changes);
+        // A window of ours that is not minimised has a minimise of ours still on its way, or one
+        // the window manager ignored: it is withdrawn. Once the window manager has handled it
+        // and shows the window, the window is no longer ours; one it hid after all is restored
+        // now; one it has not answered for stays ours (it may still hide it).
+        std::vector<std::size_t> pending;
+        std::vector<WindowElement> pendingElements;
+        for (std::size_t i = 0; i < owned.size(); ++i) {
+            if (results[i].error == AXError::success && results[i].before == false) {
+                pending.push_back(i);
+                pendingElements.push_back(elements[i]);
+            }
+        }
+        const auto settled = pendingElements.empty()
+                                 ? std::vector<bool>{}
+                                 : env_.client.withdrawMinimizes(pendingElements);
+        std::vector<std::size_t> unsettled;
+        std::vector<MinimizedChange> again;
+        for (std::size_t k = 0; k < pending.size(); ++k) {
+            if (settled[k]) {
+                ownership_->remove(owned[pending[k]]);
+            } else {
+                unsettled.push_back(pending[k]);
+                again.push_back(changes[pending[k]]);
+            }
+        }
+        if (!again.empty()) {
+            const auto retried = env_.client.setMinimizedEach(again);
+            for (std::size_t k = 0; k < unsettled.size(); ++k)
+                results[unsettled[k]] = retried[k];
+        }
         for (std::size_t i = 0; i < owned.size(); ++i) {
             if (results[i].error == AXError::success && results[i].before != false)
                 ownership_->remove(owned[i]);
@@ -119,6 +150,15 @@ void WindowManager::restore(const std::vector<Identifier>& ids) {
             window->isMinimized = false;
             window->isMinimizedByManager = ownership_->contains(outcome.id);
         }
+    }
+    // A batch that ran before this restore may have brought windows back whose flags its own
+    // completion, still posted, has not cleared yet; a quit saves before that completion runs.
+    // What the shared ownership no longer holds is not hidden by this program.
+    const std::set<Identifier> asked(ids.begin(), ids.end());
+    for (auto& window : windows) {
+        if (window.isMinimizedByManager && asked.contains(window.id) &&
+            !ownership_->contains(window.id))
+            window.isMinimizedByManager = false;
     }
     setWindows(std::move(windows));
     persist();

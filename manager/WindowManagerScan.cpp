@@ -25,31 +25,28 @@ const std::string notRespondingMessage =
     "An application is not responding to window access. Its assignments and hidden-window "
     "recovery have been kept. Try Refresh when it responds.";
 
-// The programs named, three at most.
+// Every program named: the user looks for each one that is missing from the board.
 std::string unminimizableMessage(const std::set<std::string>& applications) {
     std::string names;
-    int named = 0;
-    for (const auto& name : applications) {
-        if (named == 3) {
-            names += ", \u2026";
-            break;
-        }
-        names += (named++ > 0 ? ", " : "") + name;
-    }
+    for (const auto& name : applications)
+        names += (names.empty() ? "" : ", ") + name;
     return "The window manager cannot minimise windows of " + names +
            ", so Vormelo cannot hide them and leaves them out.";
 }
 
 }  // namespace
 
-// Once a session, say why windows are missing when the window manager will not minimise them
-// (some never minimise anything): nothing else would.
+// Say why windows are missing when the window manager will not minimise them (some never
+// minimise anything): nothing else would. Said again only when another program joins them, as
+// the window manager shows one refusal after the other (the first batch tries only the windows
+// it hides), not on every scan.
 std::optional<std::string> WindowManager::unminimizableNews(
     const std::set<std::string>& applications) {
-    if (toldUnminimizable_ || applications.empty())
+    const auto before = toldUnminimizable_.size();
+    toldUnminimizable_.insert(applications.begin(), applications.end());
+    if (toldUnminimizable_.size() == before)
         return std::nullopt;
-    toldUnminimizable_ = true;
-    return unminimizableMessage(applications);
+    return unminimizableMessage(toldUnminimizable_);
 }
 
 void WindowManager::refreshWindows() {
@@ -190,10 +187,10 @@ void WindowManager::accept(const ScanResult& result) {
         }
     }
 
-    if (!message_) {
-        if (auto news = unminimizableNews(result.unminimizableApplications))
-            setMessage(std::move(*news));
-    }
+    // News of programs left out replaces the message line: it is given only when their number
+    // grows.
+    if (auto news = unminimizableNews(result.unminimizableApplications))
+        setMessage(std::move(*news));
 
     // 4. Forget saved windows that are resolved or can no longer be resolved.
     std::set<Identifier> invalidIDs;

@@ -143,6 +143,15 @@ WindowManagerStart windowManagerStart(WindowManagerKind kind, const std::string&
         start.name = "i3";
         start.package = "i3-wm";
         start.options.argv = {"i3", "-c", folder + "/i3.config"};
+    } else if (kind == WindowManagerKind::bspwm) {
+        // A tiling window manager that hides windows through _NET_WM_STATE_HIDDEN only. It is
+        // configured by a program it runs at start; without one it has no desktop to put
+        // windows on.
+        const auto rc = folder + "/bspwmrc";
+        std::ofstream(rc) << "#!/bin/sh\nbspc monitor -d one\n";
+        std::filesystem::permissions(rc, std::filesystem::perms::owner_all);
+        start.name = "bspwm";
+        start.options.argv = {"bspwm", "-c", rc};
     } else {
         // An empty private configuration folder: openbox reads its system defaults, never the
         // developer's own rc.xml. Themes still come from the system data folders.
@@ -332,6 +341,18 @@ std::optional<std::vector<std::uint32_t>> DesktopSession::property32(
     }
     free(reply);
     return result;
+}
+
+bool DesktopSession::hasProperty(xcb_window_t window, const std::string& name) const {
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+        &error);
+    free(error);
+    const bool present = reply != nullptr && reply->type != XCB_ATOM_NONE;
+    free(reply);
+    return present;
 }
 
 std::vector<xcb_window_t> DesktopSession::clientList() const {

@@ -65,8 +65,9 @@ class DesktopSession;
 // a different window manager does (it keeps _NET_WM_STATE_HIDDEN on restored windows, and
 // activates what it restores). `openboxStill`: openbox without its minimise and restore
 // animation, for benchmarks that measure how a switch grows with the number of windows apart from
-// the window manager's own drawing.
-enum class WindowManagerKind { openbox, openboxStill, jwm, i3 };
+// the window manager's own drawing. i3 and bspwm: tiling window managers that refuse the ICCCM
+// iconify request; bspwm hides windows through _NET_WM_STATE_HIDDEN instead, i3 not at all.
+enum class WindowManagerKind { openbox, openboxStill, jwm, i3, bspwm };
 
 struct DesktopStart {
     std::unique_ptr<DesktopSession> session;  // null when the desktop could not be started
@@ -92,6 +93,8 @@ public:
     // A 32-bit property as a list of values; nothing when absent or not of format 32.
     std::optional<std::vector<std::uint32_t>> property32(xcb_window_t window,
                                                          const std::string& name) const;
+    // The window has the property, of any type and format.
+    bool hasProperty(xcb_window_t window, const std::string& name) const;
     std::vector<xcb_window_t> clientList() const;
     std::optional<xcb_window_t> activeWindow() const;
     std::optional<OuterFrame> outerFrame(xcb_window_t window) const;

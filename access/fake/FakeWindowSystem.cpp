@@ -662,6 +662,13 @@ std::vector<MinimizedChangeResult> FakeWindowSystem::setMinimizedEach(
         }
         if (change.minimized && change.mark)
             w->hiddenMark = change.mark;
+        if (change.minimized && w->ignoresMinimize &&
+            refusal(FakeOperation::minimize, w->element) == AXError::success) {
+            writes_.push_back(
+                {FakeOperation::minimize, change.element, std::nullopt, AXError::cannotComplete});
+            results.push_back({before, AXError::cannotComplete, true});
+            continue;
+        }
         if (change.minimized && w->slowMinimize &&
             refusal(FakeOperation::minimize, w->element) == AXError::success) {
             writes_.push_back(
@@ -689,6 +696,19 @@ std::vector<AXError> FakeWindowSystem::clearHiddenMarks(
         errors.push_back(w ? AXError::success : AXError::invalidUIElement);
     }
     return errors;
+}
+
+std::vector<bool> FakeWindowSystem::withdrawMinimizes(const std::vector<WindowElement>& elements) {
+    std::lock_guard lock(mutex_);
+    std::vector<bool> settled;
+    for (const auto element : elements) {
+        FakeWindow* w = findWindow(element);
+        const bool shown = w && !w->minimizePending && !w->minimized;
+        if (shown)
+            w->hiddenMark.reset();
+        settled.push_back(shown);
+    }
+    return settled;
 }
 
 void FakeWindowSystem::finishSlowMinimizes() {

@@ -92,6 +92,9 @@ struct FakeWindow {
     // manager that is busy or stopped: until then the group write answers "no answer in time".
     bool slowMinimize = false;
     bool minimizePending = false;
+    // Minimise requests are taken and never carried out, as by a window manager that ignores
+    // them (i3): the group write answers "no answer in time".
+    bool ignoresMinimize = false;
     // Where a tiling window manager keeps the window, whatever a move asks.
     std::optional<Rect> tiledFrame{};
 };
@@ -201,6 +204,9 @@ public:
     std::vector<MinimizedChangeResult> setMinimizedEach(
         const std::vector<MinimizedChange>& changes) override;
     std::vector<AXError> clearHiddenMarks(const std::vector<WindowElement>& elements) override;
+    // A window whose slow minimise is still pending is not settled: its window manager is the
+    // one that does not answer.
+    std::vector<bool> withdrawMinimizes(const std::vector<WindowElement>& elements) override;
 
 private:
     AXError setMinimizedLocked(WindowElement element, bool minimized);

@@ -3,9 +3,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -691,6 +694,69 @@ TEST_F(X11AccessibilityClientTest, ActivateMakesTheWindowActive) {
     ASSERT_EQ(client().setMinimized(WindowElement{second}, true), AXError::success);
     EXPECT_EQ(client().activate(*find(result, second)), AXError::success);
     EXPECT_TRUE(waitUntil([&] { return client().minimizedState(WindowElement{second}) == false; }));
+}
+
+// Sees the client messages sent to the root: any client may select SubstructureNotify there
+// beside the window manager's SubstructureRedirect, and a message sent with either mask reaches
+// both.
+class RootMessages {
+public:
+    RootMessages(const desktop::DesktopSession& session, xcb_atom_t type)
+        : connection_(xcb_connect(session.display().c_str(), nullptr)), type_(type) {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        auto* error = xcb_request_check(
+            connection_, xcb_change_window_attributes_checked(connection_, session.root(),
+                                                              XCB_CW_EVENT_MASK, &mask));
+        ready_ = !xcb_connection_has_error(connection_) && error == nullptr;
+        std::free(error);
+    }
+    ~RootMessages() { xcb_disconnect(connection_); }
+    RootMessages(const RootMessages&) = delete;
+    RootMessages& operator=(const RootMessages&) = delete;
+    bool ready() const { return ready_; }
+    // The data of the first message of the type about `window`, waited for.
+    std::optional<std::array<std::uint32_t, 5>> next(xcb_window_t window) {
+        std::optional<std::array<std::uint32_t, 5>> found;
+        waitUntil([&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && !found &&
+                    message->type == type_ && message->window == window) {
+                    found.emplace();
+                    std::copy_n(message->data.data32, 5, found->begin());
+                }
+                std::free(event);
+            }
+            return found.has_value();
+        });
+        return found;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_atom_t type_;
+    bool ready_ = false;
+};
+
+// EWMH asks for the time of the user's action: 0 (CurrentTime) makes Mutter, Marco and Muffin
+// warn, and lets focus-stealing prevention hold the request back.
+TEST_F(X11AccessibilityClientTest, ActivationCarriesTheServersTimeAndWorks) {
+    const auto [testClient, window] = open({"--title", "timed"});
+    ASSERT_NE(window, 0u);
+    const auto result = scanUntilFound(window);
+    RootMessages messages(desktop(), desktop().atom("_NET_ACTIVE_WINDOW"));
+    ASSERT_TRUE(messages.ready());
+    std::uint32_t earlier = XCB_CURRENT_TIME;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(client().activate(*find(result, window)), AXError::success);
+        const auto data = messages.next(window);
+        ASSERT_TRUE(data);
+        EXPECT_EQ((*data)[0], 2u) << "a pager acting for the user";
+        EXPECT_NE((*data)[1], static_cast<std::uint32_t>(XCB_CURRENT_TIME));
+        EXPECT_GE((*data)[1], earlier) << "the server's time goes on";
+        earlier = (*data)[1];
+        EXPECT_TRUE(waitUntil([&] { return desktop().activeWindow() == window; }));
+    }
 }
 
 TEST_F(X11AccessibilityClientTest, WindowAtReturnsTheTopmostWindowUnderThePoint) {

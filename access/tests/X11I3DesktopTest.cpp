@@ -43,8 +43,8 @@ TEST_F(X11I3Test, AMinimiseNobodyCarriesOutIsTriedOnceThenTheWindowsAreLeftOut) 
     const auto tried = client.setMinimizedEach({{WindowElement{*first}, true, mark}});
     EXPECT_EQ(tried.front().error, AXError::attributeUnsupported);
     EXPECT_EQ(client.minimizedState(WindowElement{*first}), false);
-    const auto leftMark = desktop().property32(*first, "_VORMELO_HIDDEN");
-    EXPECT_TRUE(!leftMark || leftMark->empty()) << "a window never hidden keeps no mark";
+    EXPECT_FALSE(desktop().hasProperty(*first, "_VORMELO_HIDDEN"))
+        << "a window never hidden keeps no mark";
 
     // Known now: not asked again, so nothing is waited for.
     const auto again = client.setMinimizedEach({{WindowElement{*second}, true, mark}});

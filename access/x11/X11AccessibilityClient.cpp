@@ -75,7 +75,8 @@ X11AccessibilityClient::X11AccessibilityClient(const char* display)
 X11AccessibilityClient::X11AccessibilityClient(std::shared_ptr<X11Connection> connection)
     : connection_(std::move(connection)),
       scanCache_(connection_->displayName()),
-      ownPid_(getpid()) {}
+      ownPid_(getpid()),
+      serverTime_(connection_->displayName()) {}
 
 std::optional<std::vector<std::uint32_t>> X11AccessibilityClient::supportedHints(
     Clock::time_point deadline) {
@@ -97,8 +98,7 @@ WindowManagerFacts X11AccessibilityClient::windowManagerFacts(ReplyCollector& co
     };
     const auto current = cardinal(desktops.current);
     const auto count = cardinal(desktops.count);
-    return {current, count,
-            experience_.mayAsk(X11WindowManagerExperience::Trial::unlistedMinimize)};
+    return {current, count, experience_.mayMinimizeUnlisted()};
 }
 
 std::optional<WindowElement> X11AccessibilityClient::activeWindow() {

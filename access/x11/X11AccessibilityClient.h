@@ -12,6 +12,7 @@
 #include "access/x11/X11DesktopEntries.h"
 #include "access/x11/X11QuietScan.h"
 #include "access/x11/X11ScanCache.h"
+#include "access/x11/X11ServerTime.h"
 #include "access/x11/X11WaitLimit.h"
 #include "access/x11/X11WindowManagerExperience.h"
 #include "access/x11/X11WindowReads.h"
@@ -48,6 +49,11 @@ public:
     // How long a window manager that carried out no move has to answer a plain configure
     // request before it is taken as stalled rather than laying out windows itself.
     static constexpr std::chrono::milliseconds probeDeadline{1000};
+    // How long the first minimise through _NET_WM_STATE_HIDDEN must have waited, at least, for a
+    // window manager that did nothing with it to count as refusing it. Window managers that
+    // carry it out do so at once; the trial may only have what the ICCCM trial left of the
+    // budget.
+    static constexpr std::chrono::milliseconds shortestHiddenStateTrial{600};
 
     // Connects to `display` (nullptr: $DISPLAY). Without a display the client exists but is not
     // trusted, and every operation fails with apiDisabled.
@@ -81,6 +87,7 @@ public:
     bool waitsInterrupted() const override;
     void cancelMinimizes(const std::vector<WindowElement>& elements) override;
     void displaysChanged() override { experience_.displaysChanged(); }
+    std::vector<bool> withdrawMinimizes(const std::vector<WindowElement>& elements) override;
 
     const X11Connection& connection() const { return *connection_; }
     // The window the window manager has active (EWMH _NET_ACTIVE_WINDOW); nothing when none.
@@ -138,19 +145,29 @@ private:
     // longer be read. `scope`: what the condition needs to read. `trial`: the wait of a trial
     // (X11WindowManagerExperience), up to the trial deadline and past the waits' budget, which
     // it would otherwise cut short for good. `announcedReached(index, frame)`, when given, also
-    // counts a window whose outer frame, as the window manager announced it, holds.
+    // counts a window whose outer frame, as the window manager announced it, holds. `length`,
+    // when given, replaces the settle deadline of a wait that is not a trial (the budget still
+    // cuts it short).
     template <typename Condition>
     std::vector<AXError> settleGroup(
         X11WindowWatch& watch, const std::vector<xcb_window_t>& windows, Condition condition,
         ReadScope scope = ReadScope::states, bool trial = false,
-        const std::function<bool(std::size_t, const Rect&)>& announcedReached = {});
+        const std::function<bool(std::size_t, const Rect&)>& announcedReached = {},
+        std::optional<std::chrono::milliseconds> length = {});
     // Learns from the first minimise of windows that do not list minimising (`tried`, indices
     // into `windows` and `answers`): carried out when any of them was minimised; refused when the
     // wait ran in full (`waitedInFull`) and none was, nor even made Iconic, and then their
     // answers become attributeUnsupported.
     void learnFromMinimizeTrial(const std::vector<xcb_window_t>& windows,
                                 const std::vector<std::size_t>& tried,
-                                std::vector<MinimizedChangeResult>& answers, bool waitedInFull);
+                                std::vector<MinimizedChangeResult>& answers, bool waitedInFull,
+                                X11WindowManagerExperience::Trial trial);
+    // Minimises the windows at `indices` through EWMH _NET_WM_STATE_HIDDEN and waits for them
+    // (a trial, hiddenStateMinimize, when this window manager has not shown yet what it does with
+    // it); sets their answers as setMinimizedEach gives them.
+    void hideThroughHiddenState(const std::vector<xcb_window_t>& windows,
+                                const std::vector<std::size_t>& indices,
+                                std::vector<MinimizedChangeResult>& answers);
     // What a window manager that carried out none of a first group of moves did with one more,
     // plain configure request: moved the window, answered without moving it (it lays out
     // windows itself), or nothing (stalled).
@@ -164,13 +181,22 @@ private:
                             const std::function<PlacementProbe()>& probe,
                             const std::vector<xcb_window_t>& refused, std::uint64_t displays);
     // Asks the window manager to bring a minimised window back; `mapped`: the window is still
-    // mapped (its map state read before). The cookie tells whether the server took it.
-    xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped);
+    // mapped (its map state read before); `hiddenStateWay`: it was hidden through
+    // _NET_WM_STATE_HIDDEN. The cookie tells whether the server took it.
+    xcb_void_cookie_t postRestore(xcb_window_t window, bool mapped, bool hiddenStateWay);
     // Leaves this program's hidden mark, `mark`, on `window`; the cookie tells whether the server
     // took it.
     xcb_void_cookie_t postHiddenMark(xcb_window_t window, const Identifier& mark);
-    // EWMH _NET_ACTIVE_WINDOW for `window`; the cookie tells whether the server took it.
-    xcb_void_cookie_t postActivation(xcb_window_t window);
+    // The time an activation carries: the server's time now (X11ServerTime).
+    xcb_timestamp_t activationTime();
+    // EWMH _NET_ACTIVE_WINDOW for `window` with `time`; the cookie tells whether the server took
+    // it.
+    xcb_void_cookie_t postActivation(xcb_window_t window, xcb_timestamp_t time);
+    // Whether the window manager has handled every request this program sent it before, told
+    // within `deadline`: a configure request for an unmapped window of our own, which window
+    // managers pass on to the server (ICCCM 4.1.5) after what came before it. False when no
+    // answer came in time (a stopped window manager).
+    bool windowManagerRoundTrip(std::chrono::milliseconds deadline);
     // Sends the request that puts the outer frame on `target`, given the decorations; the
     // cookie tells whether the server took it.
     xcb_void_cookie_t postOuterFrame(xcb_window_t window, const Rect& target,
@@ -185,6 +211,7 @@ private:
     pid_t ownPid_;
     DesktopEntryIndex desktopEntries_;
     X11WindowManagerExperience experience_;
+    X11ServerTime serverTime_;
 };
 
 }  // namespace vormelo::x11

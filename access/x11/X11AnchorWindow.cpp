@@ -120,13 +120,17 @@ std::unique_ptr<X11AnchorWindow> X11AnchorWindow::create(const char* displayName
     if (failed) {
         return nullptr;
     }
-    return std::unique_ptr<X11AnchorWindow>(
-        new X11AnchorWindow(std::move(*connection), window,
-                            {atom(netActiveWindow), atom(netCurrentDesktop), atom(netWmDesktop)}));
+    return std::unique_ptr<X11AnchorWindow>(new X11AnchorWindow(
+        std::move(*connection), window,
+        {atom(netActiveWindow), atom(netCurrentDesktop), atom(netWmDesktop)}, displayName));
 }
 
-X11AnchorWindow::X11AnchorWindow(x11::XcbConnection connection, xcb_window_t window, Atoms atoms)
-    : connection_(std::move(connection)), window_(window), atoms_(atoms) {}
+X11AnchorWindow::X11AnchorWindow(x11::XcbConnection connection, xcb_window_t window, Atoms atoms,
+                                 const char* displayName)
+    : connection_(std::move(connection)),
+      window_(window),
+      atoms_(atoms),
+      serverTime_(displayName != nullptr ? displayName : "") {}
 
 X11AnchorWindow::~X11AnchorWindow() {
     x11::errorCodeOf(connection_.get(), xcb_destroy_window_checked(connection_.get(), window_));
@@ -179,14 +183,16 @@ AXError X11AnchorWindow::activateApplication() {
         return AXError::apiDisabled;
     }
     // EWMH _NET_ACTIVE_WINDOW with source indication 2: the request answers a direct user action
-    // (the gesture), as a pager's would, so focus-stealing prevention does not hold it back.
+    // (the gesture), as a pager's would, so focus-stealing prevention does not hold it back; the
+    // server's time now stands for the time of that action.
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window_;
     message.type = atoms_.activeWindow;
     message.data.data32[0] = 2;
-    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[1] = serverTime_.now(x11::Clock::now() + std::chrono::milliseconds(500))
+                                 .value_or(XCB_CURRENT_TIME);
     const xcb_void_cookie_t sent = xcb_send_event_checked(
         c, 0, connection_.root(),
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

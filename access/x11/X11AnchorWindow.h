@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "access/DesktopSpaceTransition.h"
+#include "access/x11/X11ServerTime.h"
 #include "access/x11/X11WindowEventsSupport.h"
 
 namespace vormelo {
@@ -34,12 +35,14 @@ private:
         xcb_atom_t wmDesktop = 0;
     };
 
-    X11AnchorWindow(x11::XcbConnection connection, xcb_window_t window, Atoms atoms);
+    X11AnchorWindow(x11::XcbConnection connection, xcb_window_t window, Atoms atoms,
+                    const char* displayName);
 
     x11::XcbConnection connection_;
     xcb_window_t window_ = 0;
     Atoms atoms_;
     bool mapped_ = false;
+    x11::X11ServerTime serverTime_;
 };
 
 }  // namespace vormelo

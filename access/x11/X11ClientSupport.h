@@ -16,6 +16,7 @@ namespace vormelo::x11::support {
 inline constexpr std::uint32_t sourcePager = 2;
 // EWMH _NET_WM_STATE actions.
 inline constexpr std::uint32_t stateRemove = 0;
+inline constexpr std::uint32_t stateAdd = 1;
 // ICCCM 4.1.4 IconicState.
 inline constexpr std::uint32_t iconicState = 3;
 // Longest window list read (_NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING), in windows.

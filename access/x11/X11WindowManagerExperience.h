@@ -28,9 +28,12 @@ namespace vormelo::x11 {
 //   verdict needs refused moves of two different windows (or three groups of moves that placed
 //   nothing), none of them while the displays changed; it is forgotten when the displays change
 //   and after `placementVerdictLifetime`, and moves are then tried again.
+// - hiddenStateMinimize: minimising such windows through EWMH _NET_WM_STATE add
+//   _NET_WM_STATE_HIDDEN, tried once unlistedMinimize is refused. bspwm and spectrwm hide the
+//   window (Iconic, unmapped) and show it again at its place on remove; i3 ignores it.
 class X11WindowManagerExperience {
 public:
-    enum class Trial { unlistedMinimize, placement };
+    enum class Trial { unlistedMinimize, placement, hiddenStateMinimize };
     enum class Outcome { untried, carriedOut, refused };
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::minutes placementVerdictLifetime{5};
@@ -49,6 +52,15 @@ public:
     void learn(Trial trial, Outcome outcome);
     // The request may be made: untried or carried out before.
     bool mayAsk(Trial trial) const { return outcome(trial) != Outcome::refused; }
+    // Windows that do not list minimising may still be asked to minimise, one way or the other.
+    bool mayMinimizeUnlisted() const {
+        return mayAsk(Trial::unlistedMinimize) || mayAsk(Trial::hiddenStateMinimize);
+    }
+    // Such windows are hidden (and shown) through _NET_WM_STATE_HIDDEN: the ICCCM way was refused.
+    bool hidesUnlistedThroughHiddenState() const {
+        return outcome(Trial::unlistedMinimize) == Outcome::refused &&
+               mayAsk(Trial::hiddenStateMinimize);
+    }
 
     // A group of moves begun while the displays were as `displays()` said placed none of
     // `windows`. True when that makes the verdict: the window manager places windows itself. A
@@ -65,7 +77,7 @@ private:
     std::function<Clock::time_point()> now_;
     mutable std::mutex mutex_;
     xcb_window_t windowManager_ = XCB_NONE;
-    std::array<Outcome, 2> outcomes_{Outcome::untried, Outcome::untried};
+    std::array<Outcome, 3> outcomes_{Outcome::untried, Outcome::untried, Outcome::untried};
     std::uint64_t displays_ = 0;
     // Evidence against placement since it was last carried out or forgotten.
     std::set<xcb_window_t> refusedWindows_;

@@ -57,7 +57,8 @@ template <typename Condition>
 std::vector<AXError> X11AccessibilityClient::settleGroup(
     X11WindowWatch& watch, const std::vector<xcb_window_t>& windows, Condition condition,
     ReadScope scope, bool trial,
-    const std::function<bool(std::size_t, const Rect&)>& announcedReached) {
+    const std::function<bool(std::size_t, const Rect&)>& announcedReached,
+    std::optional<std::chrono::milliseconds> length) {
     std::vector<AXError> result(windows.size(), AXError::cannotComplete);
     if (windows.empty()) {
         return result;
@@ -72,7 +73,7 @@ std::vector<AXError> X11AccessibilityClient::settleGroup(
     // long without a read (a window manager that changes something without a word), and once
     // more when the time is up. News is progress: it also moves the deadline on.
     std::set<std::size_t> heard;
-    auto end = deadlineIn(trial ? trialDeadline : settleDeadline_);
+    auto end = deadlineIn(trial ? trialDeadline : length.value_or(settleDeadline_));
     const auto latest = deadlineIn(settleDeadline_ * settleProgressLimit);
     const auto limited = [&] { return trial ? waits_.clampToInterrupt(end) : waits_.clamp(end); };
     // Where the window manager says the window's frame is going, with the decorations just read.
@@ -427,8 +428,9 @@ AXError X11AccessibilityClient::activate(const WindowSnapshot& window) {
     }
     // The root's active window is watched before the request, so that no change is missed.
     X11WindowWatch watch(*connection_, {connection_->root()}, {{atoms.netActiveWindow}});
-    const auto sent = checkRequest(connection_->raw(), postActivation(window.element.window),
-                                   deadlineIn(operationDeadline));
+    const auto sent =
+        checkRequest(connection_->raw(), postActivation(window.element.window, activationTime()),
+                     deadlineIn(operationDeadline));
     if (!sent.received()) {
         return codeFor(sent);
     }
@@ -470,7 +472,12 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
         clearHiddenMarks(restored);
         return answers;
     };
+    // Windows that do not list minimising go the way this window manager has shown to work:
+    // ICCCM, or _NET_WM_STATE_HIDDEN once it refused the ICCCM way. The latter are hidden after
+    // the group, in a wait of their own.
+    const bool hiddenStateWay = experience_.hidesUnlistedThroughHiddenState();
     std::vector<std::size_t> minimizing;
+    std::vector<std::size_t> hiding;
     std::vector<std::size_t> restoring;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const bool minimized = changes[i].minimized;
@@ -483,11 +490,15 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
             answers[i].error = AXError::success;
         } else if (minimized && !facts[i].minimizable) {
             answers[i].error = AXError::attributeUnsupported;
+        } else if (!minimized) {
+            restoring.push_back(i);
+        } else if (hiddenStateWay && facts[i].minimizeUnlisted) {
+            hiding.push_back(i);
         } else {
-            (minimized ? minimizing : restoring).push_back(i);
+            minimizing.push_back(i);
         }
     }
-    if (minimizing.empty() && restoring.empty()) {
+    if (minimizing.empty() && restoring.empty() && hiding.empty()) {
         return unmarkRestored();
     }
     const auto& atoms = connection_->atoms();
@@ -495,12 +506,19 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     auto asked = minimizing;
     asked.insert(asked.end(), restoring.begin(), restoring.end());
     std::optional<X11WindowWatch> watch;
-    watch.emplace(*connection_, pick(windows, asked), minimizedState);
+    if (!asked.empty()) {
+        watch.emplace(*connection_, pick(windows, asked), minimizedState);
+    }
     // The mark goes first: the server carries out one connection's requests in order, so no
     // window manager ever sees a minimise of ours on a window without the mark, and a window
     // hidden by a request that left this program is recognised as ours even if it dies now.
     std::vector<xcb_void_cookie_t> marks;
     for (const auto i : minimizing) {
+        if (changes[i].mark) {
+            marks.push_back(postHiddenMark(windows[i], *changes[i].mark));
+        }
+    }
+    for (const auto i : hiding) {
         if (changes[i].mark) {
             marks.push_back(postHiddenMark(windows[i], *changes[i].mark));
         }
@@ -513,7 +531,8 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
                                                        {iconicState, 0, 0, 0, 0}));
     }
     for (const auto i : restoring) {
-        cookies.push_back(postRestore(windows[i], facts[i].mapped.value_or(false)));
+        cookies.push_back(postRestore(windows[i], facts[i].mapped.value_or(false),
+                                      hiddenStateWay && facts[i].minimizeUnlisted));
     }
     cookies.insert(cookies.end(), marks.begin(), marks.end());
     const auto sent = checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
@@ -546,26 +565,47 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
             }
         }
     }
-    const auto started = Clock::now();
-    const auto settled = settleGroup(*watch, pick(windows, waiting), reached(waiting),
-                                     ReadScope::minimizedState, !tried.empty());
-    watch.reset();
-    for (std::size_t k = 0; k < waiting.size(); ++k) {
-        answers[waiting[k]].error = settled[k];
-    }
-    if (!tried.empty()) {
-        learnFromMinimizeTrial(windows, tried, answers, Clock::now() - started >= trialDeadline);
-        std::vector<WindowElement> refused;
-        for (const auto i : tried) {
-            if (answers[i].error == AXError::attributeUnsupported) {
-                refused.push_back(changes[i].element);
+    if (watch) {
+        const auto started = Clock::now();
+        const auto settled = settleGroup(*watch, pick(windows, waiting), reached(waiting),
+                                         ReadScope::minimizedState, !tried.empty());
+        watch.reset();
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            answers[waiting[k]].error = settled[k];
+        }
+        if (!tried.empty()) {
+            learnFromMinimizeTrial(windows, tried, answers, Clock::now() - started >= trialDeadline,
+                                   X11WindowManagerExperience::Trial::unlistedMinimize);
+            // Refused just now: the same windows are asked the other way at once, within what is
+            // left of the budget.
+            if (experience_.hidesUnlistedThroughHiddenState()) {
+                for (const auto i : tried) {
+                    answers[i].error = AXError::cannotComplete;
+                    hiding.push_back(i);
+                }
             }
         }
-        clearHiddenMarks(refused);
     }
+    hideThroughHiddenState(windows, hiding, answers);
+    // A window that neither way hides keeps no mark.
+    std::vector<WindowElement> refused;
+    for (const auto i : hiding) {
+        if (answers[i].error == AXError::attributeUnsupported) {
+            refused.push_back(changes[i].element);
+        }
+    }
+    for (const auto i : tried) {
+        if (answers[i].error == AXError::attributeUnsupported &&
+            std::find(hiding.begin(), hiding.end(), i) == hiding.end()) {
+            refused.push_back(changes[i].element);
+        }
+    }
+    clearHiddenMarks(refused);
 
     // The map request can go unanswered while a window manager is still adopting the window;
-    // activation restores it in any case.
+    // activation restores it in any case. So does dropping the hidden state where the window
+    // manager hides windows only that way (bspwm, for a window a run before this one hid), which
+    // leaves a shown window as it is elsewhere.
     std::vector<std::size_t> unanswered;
     for (const auto i : waiting) {
         if (!changes[i].minimized && answers[i].error == AXError::cannotComplete) {
@@ -577,11 +617,15 @@ std::vector<MinimizedChangeResult> X11AccessibilityClient::setMinimizedEach(
     }
     watch.emplace(*connection_, pick(windows, unanswered), minimizedState);
     std::vector<xcb_void_cookie_t> activations;
+    std::vector<xcb_void_cookie_t> shown;
+    const auto time = activationTime();
     for (const auto i : unanswered) {
-        activations.push_back(postActivation(windows[i]));
+        activations.push_back(postActivation(windows[i], time));
+        shown.push_back(postRestore(windows[i], true, true));
     }
     const auto activated =
         checkRequests(connection_->raw(), activations, deadlineIn(operationDeadline));
+    checkRequests(connection_->raw(), shown, deadlineIn(operationDeadline));
     std::vector<std::size_t> retried;
     for (std::size_t k = 0; k < unanswered.size(); ++k) {
         if (activated[k].received()) {
@@ -627,15 +671,60 @@ bool X11AccessibilityClient::learnFromPlacement(bool anyPlaced, bool waitedInFul
     return false;
 }
 
+void X11AccessibilityClient::hideThroughHiddenState(const std::vector<xcb_window_t>& windows,
+                                                    const std::vector<std::size_t>& indices,
+                                                    std::vector<MinimizedChangeResult>& answers) {
+    if (indices.empty()) {
+        return;
+    }
+    using Experience = X11WindowManagerExperience;
+    const auto& atoms = connection_->atoms();
+    const bool trial =
+        experience_.outcome(Experience::Trial::hiddenStateMinimize) == Experience::Outcome::untried;
+    X11WindowWatch watch(*connection_, pick(windows, indices), {{atoms.wmState, atoms.netWmState}});
+    // EWMH _NET_WM_STATE add _NET_WM_STATE_HIDDEN, for window managers that hide a window that
+    // way and not through WM_CHANGE_STATE (bspwm, spectrwm).
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const auto i : indices) {
+        cookies.push_back(connection_->postRootMessage(
+            windows[i], atoms.netWmState, {stateAdd, atoms.netWmStateHidden, 0, sourcePager, 0}));
+    }
+    const auto sent = checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
+    std::vector<std::size_t> waiting;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        if (sent[k].received()) {
+            waiting.push_back(indices[k]);
+            answers[indices[k]].requested = true;
+        } else {
+            answers[indices[k]].error = codeFor(sent[k]);
+        }
+    }
+    // A trial waits longer than a plain hide, but within the budget: it may follow the ICCCM
+    // trial in the same batch.
+    const auto started = Clock::now();
+    const auto settled = settleGroup(
+        watch, pick(windows, waiting),
+        [](std::size_t, const WindowFacts& f) { return f.minimized == true; },
+        ReadScope::minimizedState, false, {}, trial ? std::optional(trialDeadline) : std::nullopt);
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+        answers[waiting[k]].error = settled[k];
+    }
+    if (trial && !waiting.empty()) {
+        learnFromMinimizeTrial(windows, waiting, answers,
+                               Clock::now() - started >= shortestHiddenStateTrial,
+                               Experience::Trial::hiddenStateMinimize);
+    }
+}
+
 void X11AccessibilityClient::learnFromMinimizeTrial(const std::vector<xcb_window_t>& windows,
                                                     const std::vector<std::size_t>& tried,
                                                     std::vector<MinimizedChangeResult>& answers,
-                                                    bool waitedInFull) {
+                                                    bool waitedInFull,
+                                                    X11WindowManagerExperience::Trial trial) {
     const auto outcome = [&](std::size_t i) { return answers[i].error; };
     if (std::any_of(tried.begin(), tried.end(),
                     [&](std::size_t i) { return outcome(i) == AXError::success; })) {
-        experience_.learn(X11WindowManagerExperience::Trial::unlistedMinimize,
-                          X11WindowManagerExperience::Outcome::carriedOut);
+        experience_.learn(trial, X11WindowManagerExperience::Outcome::carriedOut);
         return;
     }
     // Only a trial that ran its full time with every window still there is a refusal: one cut
@@ -654,20 +743,21 @@ void X11AccessibilityClient::learnFromMinimizeTrial(const std::vector<xcb_window
                     [](const WindowFacts& f) { return f.late || f.wmState == WmState::iconic; })) {
         return;
     }
-    experience_.learn(X11WindowManagerExperience::Trial::unlistedMinimize,
-                      X11WindowManagerExperience::Outcome::refused);
+    experience_.learn(trial, X11WindowManagerExperience::Outcome::refused);
     for (const auto i : tried) {
         answers[i].error = AXError::attributeUnsupported;
     }
 }
 
-xcb_void_cookie_t X11AccessibilityClient::postRestore(xcb_window_t window, bool mapped) {
+xcb_void_cookie_t X11AccessibilityClient::postRestore(xcb_window_t window, bool mapped,
+                                                      bool hiddenStateWay) {
     // ICCCM 4.1.4: Iconic -> Normal by mapping the window, which does not take the focus. A
     // window that is still mapped inside a hidden frame (as a window manager that replaced
     // another one adopts iconic windows) makes no map request: asking the window manager to
     // drop its hidden state restores it without taking the focus either (openbox does; the
-    // caller activates the window when nothing happens).
-    if (!mapped) {
+    // caller activates the window when nothing happens). A window manager that hides windows
+    // only through that state ignores the map request (bspwm).
+    if (!mapped && !hiddenStateWay) {
         return xcb_map_window_checked(connection_->raw(), window);
     }
     const auto& atoms = connection_->atoms();
@@ -723,11 +813,79 @@ void X11AccessibilityClient::cancelMinimizes(const std::vector<WindowElement>& e
     checkRequests(connection_->raw(), cookies, deadlineIn(operationDeadline));
 }
 
-xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window) {
+std::vector<bool> X11AccessibilityClient::withdrawMinimizes(
+    const std::vector<WindowElement>& elements) {
+    std::vector<bool> settled(elements.size(), false);
+    if (elements.empty() || !connection_->alive()) {
+        return settled;
+    }
+    cancelMinimizes(elements);
+    // The minimise and its cancel came before the round trip: once the window manager has
+    // answered it, a window it shows stays shown.
+    if (!windowManagerRoundTrip(operationDeadline)) {
+        return settled;
+    }
+    std::vector<xcb_window_t> windows;
+    for (const auto element : elements) {
+        windows.push_back(element.window);
+    }
+    const auto facts = readWindows(windows, ReadScope::minimizedState);
+    std::vector<WindowElement> shown;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        settled[i] = !facts[i].invalid && !facts[i].late && facts[i].minimized == false;
+        if (settled[i]) {
+            shown.push_back(elements[i]);
+        }
+    }
+    const auto unmarked = clearHiddenMarks(shown);
+    for (std::size_t i = 0, k = 0; i < elements.size(); ++i) {
+        if (settled[i]) {
+            settled[i] = unmarked[k++] == AXError::success;
+        }
+    }
+    return settled;
+}
+
+bool X11AccessibilityClient::windowManagerRoundTrip(std::chrono::milliseconds deadline) {
+    xcb_connection_t* c = connection_->raw();
+    const xcb_window_t probe = xcb_generate_id(c);
+    const auto created =
+        checkRequest(c,
+                     xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, probe, connection_->root(),
+                                               -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                               XCB_COPY_FROM_PARENT, 0, nullptr),
+                     deadlineIn(operationDeadline));
+    if (!created.received()) {
+        return false;
+    }
+    bool answered = false;
+    {
+        X11WindowWatch watch(*connection_, {probe}, {{}, true});
+        const std::uint32_t width = 2;
+        const auto sent =
+            checkRequest(c, xcb_configure_window_checked(c, probe, XCB_CONFIG_WINDOW_WIDTH, &width),
+                         deadlineIn(operationDeadline));
+        const auto end = waits_.clamp(deadlineIn(deadline));
+        while (sent.received() && !answered && Clock::now() < end) {
+            answered = watch.waitForChanges(end, waits_.wakeDescriptor()).contains(probe);
+        }
+    }
+    checkRequest(c, xcb_destroy_window_checked(c, probe), deadlineIn(operationDeadline));
+    return answered;
+}
+
+xcb_timestamp_t X11AccessibilityClient::activationTime() {
+    // The time is that of the user's action, as EWMH asks: the server's time now stands for it
+    // (CurrentTime only when the server gives none).
+    return serverTime_.now(deadlineIn(operationDeadline)).value_or(XCB_CURRENT_TIME);
+}
+
+xcb_void_cookie_t X11AccessibilityClient::postActivation(xcb_window_t window,
+                                                         xcb_timestamp_t time) {
     // EWMH _NET_ACTIVE_WINDOW: the window manager raises and focuses the window, and restores it
     // when it is minimised.
     return connection_->postRootMessage(window, connection_->atoms().netActiveWindow,
-                                        {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
+                                        {sourcePager, time, 0, 0, 0});
 }
 
 AXError X11AccessibilityClient::leaveFullScreen(WindowElement element) {

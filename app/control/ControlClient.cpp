@@ -9,7 +9,8 @@ namespace vormelo {
 namespace {
 
 constexpr int connectMilliseconds = 1000;
-// The program answers at once (a switch is started, not awaited), unless it is busy starting.
+// The program answers at once (a switch is started, not awaited), unless it is busy starting; a
+// focus is answered once the window manager has acted, within a batch's budget (3 s).
 constexpr int answerMilliseconds = 10000;
 
 bool listenerIs(const QLocalSocket& socket, uid_t user) {

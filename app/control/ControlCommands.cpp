@@ -2,8 +2,12 @@
 
 #include <QJsonArray>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
+#include <memory>
+#include <variant>
 
+#include "access/WindowEvents.h"
 #include "gestures/SwipeMapping.h"
 #include "manager/WindowManager.h"
 
@@ -164,9 +168,59 @@ std::string listText(const QJsonObject& data) {
     return text;
 }
 
-}  // namespace
+// Answers a focus once the window manager has made `element` active and the arrangement is
+// done, or, when the time is up, with what the root names then. Judged again whenever the active
+// window or the manager's business changes; nothing blocks the main thread meanwhile.
+void answerFocus(ControlTarget& target, WindowElement element,
+                 std::function<void(ControlAnswer)> answer) {
+    const auto window = windowIDText(element).toStdString();
+    auto* context = new QObject();
+    auto answered = std::make_shared<bool>(false);
+    const auto judge = [&target, element, window, context, answered,
+                        answer = std::move(answer)](bool timeUp) {
+        if (*answered)
+            return;
+        const bool active = target.activeWindow && target.activeWindow() == element;
+        if (active && (timeUp || !target.manager.isBusy())) {
+            answer(done("Window " + window + " is shown with its project and focused."));
+        } else if (timeUp) {
+            answer(failed("Window " + window +
+                          " is shown with its project, but the window manager did not focus it."));
+        } else {
+            return;
+        }
+        *answered = true;
+        context->deleteLater();
+    };
+    QObject::connect(&target.manager, &WindowManager::isBusyChanged, context,
+                     [judge] { judge(false); });
+    if (target.events != nullptr) {
+        QObject::connect(target.events, &WindowEvents::activeWindowChanged, context,
+                         [judge] { judge(false); });
+    }
+    QTimer::singleShot(batchWaitBudget, context, [judge] { judge(true); });
+    judge(false);
+}
 
-ControlAnswer runControlCommand(const ControlRequest& request, ControlTarget& target) {
+// The window a focus request names, or the refusal to answer it with.
+std::variant<Identifier, ControlAnswer> focusTarget(const WindowManager& manager,
+                                                    const std::string& argument,
+                                                    WindowElement& element) {
+    const auto parsed = parseWindowID(argument);
+    if (!parsed) {
+        return failed("\"" + argument +
+                      "\" is not a window id (give it as xdotool or wmctrl print it: 12345678 "
+                      "or 0xbc614e).");
+    }
+    element = *parsed;
+    const auto id = manager.windowID(element);
+    if (!id)
+        return failed("Vormelo tracks no window " + windowIDText(element).toStdString() + ".");
+    return *id;
+}
+
+// The commands answered as soon as they are carried out (all but "focus").
+ControlAnswer answerAtOnce(const ControlRequest& request, ControlTarget& target) {
     auto& manager = target.manager;
     const auto& state = manager.state();
     const auto& command = request.command;
@@ -256,21 +310,31 @@ ControlAnswer runControlCommand(const ControlRequest& request, ControlTarget& ta
                     std::string(displayName(*layout)) + "." +
                     (why ? " Nothing was moved: " + *why : std::string()));
     }
-    if (command == "focus") {
-        const auto element = parseWindowID(argument);
-        if (!element) {
-            return failed("\"" + argument +
-                          "\" is not a window id (give it as xdotool or wmctrl print it: 12345678 "
-                          "or 0xbc614e).");
-        }
-        const auto id = manager.windowID(*element);
-        if (!id)
-            return failed("Vormelo tracks no window " + windowIDText(*element).toStdString() + ".");
-        manager.focusWindow(*id);
-        return done("Window " + windowIDText(*element).toStdString() +
-                    " is shown with its project and focused.");
-    }
     return failed("There is no command \"" + command + "\".");
+}
+
+}  // namespace
+
+void answerControlCommand(const ControlRequest& request, ControlTarget& target,
+                          std::function<void(ControlAnswer)> answer) {
+    if (request.command != "focus") {
+        answer(answerAtOnce(request, target));
+        return;
+    }
+    auto& manager = target.manager;
+    WindowElement element{};
+    const auto found = focusTarget(
+        manager, request.arguments.empty() ? std::string() : request.arguments.front(), element);
+    if (const auto* refusal = std::get_if<ControlAnswer>(&found)) {
+        answer(*refusal);
+        return;
+    }
+    if (!manager.focusWindow(std::get<Identifier>(found))) {
+        answer(failed("Window " + windowIDText(element).toStdString() + " could not be shown: " +
+                      manager.message().value_or("it is no longer tracked.")));
+        return;
+    }
+    answerFocus(target, element, std::move(answer));
 }
 
 }  // namespace vormelo

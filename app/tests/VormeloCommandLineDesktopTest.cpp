@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 #include <cstring>
 
 #include "app/SingleInstance.h"
@@ -110,7 +111,9 @@ TEST_F(CommandLineDesktopTest, FocusShowsTheWindowsProjectAndFocusesIt) {
 
     const auto focused = vormeloCommand("focus " + id.toStdString());
     EXPECT_EQ(focused.exitCode, 0) << focused.output;
-    EXPECT_TRUE(waitForState(viewer, normalState)) << readFile(logPath);
+    // The answer comes once the window manager has made the window active.
+    EXPECT_EQ(desktop().activeWindow(), viewer) << focused.output;
+    EXPECT_EQ(wmState(viewer), normalState);
     EXPECT_TRUE(waitForState(editor, iconicState));
     EXPECT_TRUE(waitUntil([&] { return desktop().activeWindow() == viewer; }));
     EXPECT_EQ(jsonOf(vormeloCommand("status --json").output).value("activeProject").toString(),
@@ -126,6 +129,36 @@ TEST_F(CommandLineDesktopTest, FocusShowsTheWindowsProjectAndFocusesIt) {
         EXPECT_EQ(refused.exitCode, 1) << refused.output;
     }
     EXPECT_EQ(desktop().activeWindow(), editor);
+}
+
+// A window that takes no keyboard input (ICCCM: input hint false, no WM_TAKE_FOCUS) is never made
+// the active one: the command says so instead of claiming that it moved the focus.
+TEST_F(CommandLineDesktopTest, FocusSaysSoWhenTheWindowManagerDoesNotFocusTheWindow) {
+    ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
+    const auto editor = openWindow("notes", "Editor");
+    auto client = TestClient::start({"--title", "picture", "--class", "picture,Viewer",
+                                     "--property32", "WM_HINTS", "WM_HINTS", "3,0,1,0,0,0,0,0,0"});
+    ASSERT_TRUE(client);
+    const auto viewer = client->nextManagedWindow(desktop());
+    ASSERT_TRUE(viewer);
+    clients.push_back(std::move(*client));
+    startVormelo();
+    ASSERT_TRUE(waitUntilTracking(2));
+    press("ctrl+alt+2");
+    ASSERT_TRUE(waitForState(*viewer, iconicState));
+
+    const auto refused = vormeloCommand("focus " + std::to_string(*viewer));
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%x", *viewer);
+    EXPECT_NE(refused.output.find(std::string("Window ") + id +
+                                  " is shown with its project, but the window manager did not "
+                                  "focus it."),
+              std::string::npos)
+        << refused.output;
+    EXPECT_NE(desktop().activeWindow(), viewer);
+    EXPECT_EQ(wmState(*viewer), normalState) << "shown with its project all the same";
+    EXPECT_TRUE(waitForState(editor, iconicState));
 }
 
 // Everything that comes over the socket is checked; nothing bad changes anything.

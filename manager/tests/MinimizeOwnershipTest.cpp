@@ -59,6 +59,8 @@ TEST_F(MinimizeOwnershipTest, AMinimiseCarriedOutAfterQuittingIsRestoredByTheNex
     startManager().switchProject(state.projects[1].id, false);
     settle();
     manager->shutdown();
+    EXPECT_TRUE(StateStore(settingsPath).load().value().windows.at(0).minimizedByManager)
+        << "the window manager that has not answered may still hide it";
     manager.reset();
     fake.finishSlowMinimizes();
     ASSERT_TRUE(fake.window(shell)->minimized);
@@ -66,6 +68,43 @@ TEST_F(MinimizeOwnershipTest, AMinimiseCarriedOutAfterQuittingIsRestoredByTheNex
     startManager().shutdown();
     EXPECT_FALSE(fake.window(shell)->minimized);
     EXPECT_FALSE(fake.window(shell)->hiddenMark);
+}
+
+// A window manager that took the minimise and did nothing with it (the quit came before the
+// first one showed that it never will): quitting leaves no record that Vormelo hid the window,
+// and no mark on it.
+TEST_F(MinimizeOwnershipTest, AMinimiseTheWindowManagerIgnoredIsNotRecordedAfterQuitting) {
+    const auto state = writeRules(/*terminalOnly=*/true);
+    const auto shell =
+        fake.addWindow({.pid = terminalPID, .title = "shell", .ignoresMinimize = true});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    ASSERT_TRUE(managed(shell)->isMinimizedByManager) << "its minimise may still come";
+    ASSERT_EQ(fake.window(shell)->hiddenMark, idOf(shell));
+
+    m.shutdown();
+    EXPECT_FALSE(fake.window(shell)->minimized);
+    EXPECT_FALSE(fake.window(shell)->hiddenMark);
+    EXPECT_FALSE(StateStore(settingsPath).load().value().windows.at(0).minimizedByManager);
+    EXPECT_TRUE(m.ownedMinimizations().empty());
+}
+
+// The quit comes while a switch's batch is queued: the batch runs first and brings the window
+// back, its completion is left behind, and the window is not saved as hidden all the same.
+TEST_F(MinimizeOwnershipTest, AWindowABatchBroughtBackRightBeforeAQuitIsNotSavedAsHidden) {
+    const auto state = writeRules(/*terminalOnly=*/true);
+    const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
+    auto& m = startManager();
+    m.switchProject(state.projects[1].id, false);
+    settle();
+    ASSERT_TRUE(fake.window(shell)->minimized);
+    ASSERT_TRUE(StateStore(settingsPath).load().value().windows.at(0).minimizedByManager);
+
+    m.switchProject(state.projects[2].id, false);
+    m.shutdown();
+    EXPECT_FALSE(fake.window(shell)->minimized);
+    EXPECT_FALSE(StateStore(settingsPath).load().value().windows.at(0).minimizedByManager);
 }
 
 TEST_F(MinimizeOwnershipTest, ARefusedMinimiseIsNotOurs) {

@@ -46,6 +46,33 @@ TEST_F(ScanTest, WindowsTheWindowManagerCannotMinimiseAreLeftOutAndNamedOnce) {
     EXPECT_FALSE(m.message()) << "said once";
 }
 
+// The window manager shows its refusals one batch after the other: the message names every
+// program left out so far each time another joins them, and stays quiet while none does.
+TEST_F(ScanTest, TheProgramsLeftOutAreNamedAgainWheneverAnotherJoinsThem) {
+    const auto notes = fake.addWindow({.pid = editorPID, .title = "notes.txt"});
+    fake.addWindow({.pid = terminalPID, .title = "shell", .minimizeSettable = false});
+    auto& m = startManager();
+    ASSERT_TRUE(m.message());
+    EXPECT_EQ(*m.message(),
+              "The window manager cannot minimise windows of Terminal, so Vormelo cannot hide "
+              "them and leaves them out.");
+
+    m.clearMessage();
+    fake.failAttribute(notes, FakeAttribute::minimizedSettable, AXError::attributeUnsupported);
+    m.refreshWindows();
+    settle();
+    ASSERT_TRUE(m.message()) << "a program joined those left out";
+    EXPECT_EQ(*m.message(),
+              "The window manager cannot minimise windows of Editor, Terminal, so Vormelo cannot "
+              "hide them and leaves them out.");
+    EXPECT_TRUE(m.windows().empty());
+
+    m.clearMessage();
+    m.refreshWindows();
+    settle();
+    EXPECT_FALSE(m.message()) << "the same programs are not named again";
+}
+
 // i3 and spectrwm show only when asked that they will not minimise: the program is named once,
 // instead of a failure per window and switch, and the next scan leaves its windows out.
 TEST_F(ScanTest, AMinimiseRefusedAsUnsupportedNamesTheProgramAndLeavesItsWindowsOut) {

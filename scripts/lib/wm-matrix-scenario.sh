@@ -170,13 +170,19 @@ wm_matrix_window_in_state() {
 }
 
 # True when the window manager leaves the first xterm Normal for 5 s after an ICCCM iconify
-# request; an xterm it does minimise is brought back.
+# request, and for 5 s more after EWMH _NET_WM_STATE add _NET_WM_STATE_HIDDEN (bspwm and
+# spectrwm hide a window only that way); an xterm it does minimise either way is brought back.
 wm_matrix_really_cannot_minimise() {
     local window="${wm_matrix_terminals[0]}"
     wm_matrix_window_in_state "$window" Normal || return 1
     xdotool windowminimize "$window" 2>/dev/null || true
     if desktop_wait 5 wm_matrix_window_in_state "$window" Iconic; then
         wmctrl -i -a "$window" 2>/dev/null || true
+        return 1
+    fi
+    wmctrl -i -r "$window" -b add,hidden 2>/dev/null || true
+    if desktop_wait 5 wm_matrix_window_in_state "$window" Iconic; then
+        wmctrl -i -r "$window" -b remove,hidden 2>/dev/null || true
         return 1
     fi
     return 0
