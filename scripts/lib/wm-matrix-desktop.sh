@@ -23,7 +23,8 @@ wm_matrix_last_window=""
 wm_matrix_window_managers() {
     echo openbox xfwm4 mutter kwin-x11 metacity marco fluxbox icewm jwm blackbox pekwm fvwm \
         fvwm3 wmaker cwm evilwm matchbox-window-manager spectrwm i3 bspwm herbstluftwm awesome \
-        sawfish ctwm twm windowlab xmonad icewm+freed-keys cwm+freed-keys evilwm+freed-keys
+        sawfish ctwm twm windowlab xmonad icewm+freed-keys cwm+freed-keys evilwm+freed-keys \
+        $(wm_matrix_sessions)
 }
 
 
@@ -139,6 +140,12 @@ wm_matrix_probe_state() {
 wm_matrix_desktop_start() {
     local wm="$1" command=()
     wm_matrix_xvfb_start || return 1
+    wm_matrix_displays_split || return 1
+    if wm_matrix_is_session "$wm"; then
+        wm_matrix_session_start "$wm" || return 1
+        wm_matrix_probe_window "$wm"
+        return
+    fi
     mapfile -t command < <(wm_matrix_wm_command "$wm")
     if ! command -v "${command[0]}" >/dev/null; then
         echo "${command[0]} is not installed" >&2
@@ -159,7 +166,12 @@ wm_matrix_desktop_start() {
     if desktop_wait 15 desktop_window_manager_ready; then
         wm_matrix_wm_ewmh=1
     fi
-    # Whether or not it names itself, it must take in a window within the deadline.
+    wm_matrix_probe_window "$wm"
+}
+
+# Whether or not the window manager names itself, it must take in a window within the deadline.
+wm_matrix_probe_window() {
+    local wm="$1"
     desktop_spawn probe xmessage -name wm-matrix-probe -title wm-matrix-probe probe
     local probe="$desktop_last_pid"
     if ! desktop_wait 15 wm_matrix_probe_managed || ! wm_matrix_wm_alive; then

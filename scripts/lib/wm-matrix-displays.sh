@@ -1,0 +1,90 @@
+# Sourced by scripts/wm-matrix (after wm-matrix-desktop.sh): the screen split into two displays,
+# LEFT and RIGHT, side by side (RandR monitors on the one Xvfb output), and the check that tiled
+# frames stay inside the display they are on, clear of the panels there.
+#
+#   wm_matrix_two_displays=1        set by --two-displays; every run then splits its screen
+#   wm_matrix_displays_split        splits the screen (before any window manager, panel or
+#                                   Vormelo starts) and waits until RandR lists both monitors
+#   wm_matrix_check_displays        the "displays" aspect, in Development
+
+wm_matrix_two_displays=0
+
+wm_matrix_displays_listed() {
+    local monitors
+    monitors="$(xrandr --listmonitors 2>/dev/null)"
+    [[ "$monitors" == *" LEFT "* && "$monitors" == *" RIGHT "* ]]
+}
+
+wm_matrix_displays_split() {
+    ((wm_matrix_two_displays)) || return 0
+    if ! xrandr --setmonitor LEFT 960/254x1080/286+0+0 screen ||
+        ! xrandr --setmonitor RIGHT 960/254x1080/286+960+0 none; then
+        echo "xrandr could not split the screen into LEFT and RIGHT" >&2
+        return 1
+    fi
+    if ! desktop_wait 10 wm_matrix_displays_listed; then
+        echo "RandR does not list LEFT and RIGHT: $(xrandr --listmonitors 2>&1 | tr '\n' ' ')" >&2
+        return 1
+    fi
+}
+
+# The area of the display from x $1 to x $2 that no panel reserves, in usable_x, usable_y,
+# usable_width, usable_height: the display less the partial struts that cover it (a strut
+# reserves its edge only over the stretch it names); where no window publishes a strut (Cinnamon
+# draws its panels on the compositor's stage) the work area within the display.
+wm_matrix_usable_area() {
+    local left="$1" right="$2" window strut top=0 bottom=0 l r t b found=0
+    local ls le rs re ts te bs be
+    wm_matrix_screen
+    for window in $(xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*'); do
+        strut="$(xprop -id "$window" _NET_WM_STRUT_PARTIAL 2>/dev/null |
+            grep -m1 -o '= [0-9, ]*' | tr -d '=,' || true)"
+        [[ -n "$strut" ]] || continue
+        read -r l r t b ls le rs re ts te bs be <<<"$strut"
+        found=1
+        ((t > 0 && ts < right && te >= left && t > top)) && top=$t
+        ((b > 0 && bs < right && be >= left && b > bottom)) && bottom=$b
+    done
+    usable_x=$left usable_width=$((right - left))
+    if ((found)); then
+        usable_y=$top usable_height=$((screen_height - top - bottom))
+        usable_source="struts"
+        return 0
+    fi
+    wm_matrix_work_area
+    usable_y=$work_y usable_height=$work_height
+    usable_source="_NET_WORKAREA"
+}
+
+# True when both xterms' frames lie inside the usable area of the display their centre is on;
+# wm_matrix_note says where they are.
+wm_matrix_frames_on_displays() {
+    local window ok=0 name=LEFT left=0 right=960 centre
+    wm_matrix_note=""
+    for window in "${wm_matrix_terminals[@]}"; do
+        wm_matrix_outer_frame "$window" || return 1
+        centre=$((frame_x + frame_width / 2))
+        if ((centre >= 960)); then
+            name=RIGHT left=960 right=1920
+        else
+            name=LEFT left=0 right=960
+        fi
+        wm_matrix_usable_area "$left" "$right"
+        wm_matrix_note+="frame $frame_x,$frame_y ${frame_width}x$frame_height on $name"
+        wm_matrix_note+=" (usable $usable_x,$usable_y ${usable_width}x$usable_height, $usable_source); "
+        ((frame_x >= usable_x && frame_y >= usable_y &&
+            frame_x + frame_width <= usable_x + usable_width &&
+            frame_y + frame_height <= usable_y + usable_height)) || ok=1
+    done
+    return $ok
+}
+
+wm_matrix_check_displays() {
+    if desktop_wait 10 wm_matrix_frames_on_displays; then
+        wm_matrix_frames_on_displays || true
+        wm_matrix_result displays PASS "$wm_matrix_note"
+        return
+    fi
+    wm_matrix_frames_on_displays || true
+    wm_matrix_result displays FAIL "$wm_matrix_note"
+}
