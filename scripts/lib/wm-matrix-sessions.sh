@@ -162,11 +162,9 @@ wm_matrix_session_mate() {
 }
 
 wm_matrix_session_lxqt() {
-    export XDG_CURRENT_DESKTOP=LXQt DESKTOP_SESSION=lxqt
-    # LXQt's session runs openbox with LXQt's own configuration where it is installed.
-    local rc=/usr/share/lxqt/openbox/lxqt-rc.xml command=(openbox --sm-disable)
-    [[ -f "$rc" ]] && command+=(--config-file "$rc")
-    desktop_spawn wm "${command[@]}"
+    # As startlxqt sets them: LXQt's packaged configuration (panel.conf) is under /usr/share.
+    export XDG_CURRENT_DESKTOP=LXQt DESKTOP_SESSION=lxqt XDG_CONFIG_DIRS=/etc:/etc/xdg:/usr/share
+    desktop_spawn wm openbox --sm-disable
     wm_matrix_wm_pid="$desktop_last_pid"
     wm_matrix_session_wm_ready openbox || return 1
     desktop_spawn panel lxqt-panel

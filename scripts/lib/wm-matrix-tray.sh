@@ -230,6 +230,10 @@ wm_matrix_sni_locate() {
         desktop_wait 10 wm_matrix_strip_still || true
     fi
     cp "$desktop_folder/strip-a.png" "$after"
+    if [[ "$(convert "$after" -format '%k' info:)" == 1 ]]; then
+        wm_matrix_tray_match="the panel's strip is one colour: nothing is painted there"
+        return 1
+    fi
     wm_matrix_panel_strip
     background="$(wm_matrix_median_colour "$after")"
     wm_matrix_grey_levels "$after" >"$desktop_folder/strip.pgm"
@@ -317,6 +321,11 @@ wm_matrix_check_contrast() {
     local around_x=$((icon_x - 60 < 0 ? 0 : icon_x - 60))
     convert "$desktop_folder/screen.png" -crop "$((icon_size + 120))x$panel_height+$around_x+$panel_y" \
         +repage "$desktop_folder/tray-around.png"
+    if [[ "$(convert "$shot" -format '%k' info:)" == 1 ]]; then
+        wm_matrix_result contrast n.a. "the panel's strip is one colour: nothing is painted there\
+ (a compositor that cannot draw on this server)"
+        return
+    fi
     background="$(wm_matrix_median_colour "$shot")"
     median="$(wm_matrix_luminances "$shot" | sort -n | awk '{l[NR] = $1} END {print l[int((NR + 1) / 2)]}')"
     # The glyph: the 5 % of the icon's area that stands out most from the background; the figure
