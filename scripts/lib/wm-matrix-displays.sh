@@ -29,14 +29,15 @@ wm_matrix_displays_split() {
 }
 
 # The area of the display from x $1 to x $2 that no panel reserves, in usable_x, usable_y,
-# usable_width, usable_height: the display less the partial struts that cover it (a strut
-# reserves its edge only over the stretch it names); where no window publishes a strut (Cinnamon
-# draws its panels on the compositor's stage) the work area within the display.
+# usable_width, usable_height: the display less the partial struts of the shown clients that
+# cover it (a strut reserves its edge only over the stretch it names); where no window publishes
+# a strut (Cinnamon draws its panels on the compositor's stage) the work area within the display.
 wm_matrix_usable_area() {
     local left="$1" right="$2" window strut top=0 bottom=0 l r t b found=0
     local ls le rs re ts te bs be
     wm_matrix_screen
-    for window in $(xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*'); do
+    for window in $(desktop_client_list); do
+        wm_matrix_window_geometry "$window" && [[ "$win_state" == IsViewable ]] || continue
         strut="$(xprop -id "$window" _NET_WM_STRUT_PARTIAL 2>/dev/null |
             grep -m1 -o '= [0-9, ]*' | tr -d '=,' || true)"
         [[ -n "$strut" ]] || continue
@@ -80,11 +81,11 @@ wm_matrix_frames_on_displays() {
 }
 
 wm_matrix_check_displays() {
-    if desktop_wait 10 wm_matrix_frames_on_displays; then
-        wm_matrix_frames_on_displays || true
-        wm_matrix_result displays PASS "$wm_matrix_note"
-        return
-    fi
+    local panels="" status=FAIL
+    desktop_wait 10 wm_matrix_frames_on_displays && status=PASS
     wm_matrix_frames_on_displays || true
-    wm_matrix_result displays FAIL "$wm_matrix_note"
+    if wm_matrix_find_panels 2>/dev/null; then
+        panels="panels: $(printf '%s; ' "${wm_matrix_panel_rects[@]}" | sed 's/; $//')"
+    fi
+    wm_matrix_result displays "$status" "$wm_matrix_note$panels"
 }

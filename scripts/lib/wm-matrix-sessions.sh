@@ -6,8 +6,8 @@
 #   wm_matrix_is_session NAME       true for a session row
 #   wm_matrix_session_start NAME    starts the session on $DISPLAY and waits, fact by fact, until
 #                                   each piece is ready (the window manager's check window, the
-#                                   panel's window in the client list or its work area, the tray
-#                                   host); exports the session bus for every program started
+#                                   panel's dock window in the client list or the strip it
+#                                   reserves, the tray host); exports the session bus for every program started
 #                                   after it (Vormelo's tray reaches the panel through it). Sets
 #                                   wm_matrix_wm_pid and wm_matrix_wm_ewmh as for a window manager.
 #   wm_matrix_bus_has NAME          true while NAME has an owner on the session bus
@@ -68,11 +68,13 @@ wm_matrix_xembed_tray_ready() {
     [[ -n "$(wm_matrix_xembed_tray)" ]]
 }
 
-# True once the client list holds a window whose WM_CLASS names $1 (the panel's).
-wm_matrix_listed_class() {
+# True once the client list holds a dock window (a panel) whose WM_CLASS names $1.
+wm_matrix_listed_panel() {
     local window
     for window in $(desktop_client_list); do
-        xprop -id "$window" WM_CLASS 2>/dev/null | grep -qi "\"$1\"" && return 0
+        xprop -id "$window" WM_CLASS 2>/dev/null | grep -qi "\"$1\"" || continue
+        xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK &&
+            return 0
     done
     return 1
 }
@@ -127,26 +129,33 @@ wm_matrix_session_xfce() {
     wm_matrix_wm_pid="$desktop_last_pid"
     wm_matrix_session_wm_ready xfwm4 || return 1
     desktop_spawn panel xfce4-panel --sm-client-disable
-    wm_matrix_session_wait 30 "xfce4-panel's window" wm_matrix_listed_class xfce4-panel || return 1
+    wm_matrix_session_wait 30 "xfce4-panel's window" wm_matrix_listed_panel xfce4-panel || return 1
     wm_matrix_session_wait 30 "the panel's StatusNotifier host" wm_matrix_sni_host_ready ||
         return 1
     wm_matrix_session_xfce_panel_place
 }
 
-# With two displays the top panel goes on LEFT: xfconf holds the panel's output, and the panel
-# follows a change of it at once. Set once the panel has written its packaged layout.
+# With two displays the top panel goes on LEFT: xfconf holds the panel's output ("monitor-0",
+# the first display: the panel knows no RandR monitor by its name), and the panel follows a
+# change of it at once. Set once the panel has written its packaged layout.
 wm_matrix_session_xfce_panel_place() {
     ((${wm_matrix_two_displays:-0})) || return 0
-    xfconf-query -c xfce4-panel -p /panels/panel-1/output-name -n -t string -s LEFT ||
+    xfconf-query -c xfce4-panel -p /panels/panel-1/output-name -n -t string -s monitor-0 ||
         { echo "xfconf-query could not place the panel" >&2; return 1; }
-    wm_matrix_session_wait 20 "the panel on LEFT" wm_matrix_panel_inside_left
+    wm_matrix_session_wait 20 "the panel on LEFT" wm_matrix_panel_on_left_top xfce4-panel
 }
 
-# True when the panel's strip lies inside LEFT (x below 960).
-wm_matrix_panel_inside_left() {
-    wm_matrix_panel_reserved || return 1
-    wm_matrix_panel_strip
-    ((work_width <= 960 || panel_width <= 960))
+# True once a shown dock window of class $1 lies along the top edge of LEFT (x 0 to 959).
+wm_matrix_panel_on_left_top() {
+    local window
+    for window in $(desktop_client_list); do
+        xprop -id "$window" WM_CLASS 2>/dev/null | grep -qi "\"$1\"" || continue
+        xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK ||
+            continue
+        wm_matrix_window_geometry "$window" && [[ "$win_state" == IsViewable ]] || continue
+        ((win_x == 0 && win_y == 0 && win_width > 100 && win_width <= 960)) && return 0
+    done
+    return 1
 }
 
 wm_matrix_session_mate() {
@@ -156,7 +165,7 @@ wm_matrix_session_mate() {
     wm_matrix_wm_pid="$desktop_last_pid"
     wm_matrix_session_wm_ready marco || return 1
     desktop_spawn panel mate-panel
-    wm_matrix_session_wait 30 "mate-panel's window" wm_matrix_listed_class mate-panel || return 1
+    wm_matrix_session_wait 30 "mate-panel's window" wm_matrix_listed_panel mate-panel || return 1
     wm_matrix_session_wait 30 "the notification area's StatusNotifier host" \
         wm_matrix_sni_host_ready
 }
@@ -168,7 +177,7 @@ wm_matrix_session_lxqt() {
     wm_matrix_wm_pid="$desktop_last_pid"
     wm_matrix_session_wm_ready openbox || return 1
     desktop_spawn panel lxqt-panel
-    wm_matrix_session_wait 30 "lxqt-panel's window" wm_matrix_listed_class lxqt-panel || return 1
+    wm_matrix_session_wait 30 "lxqt-panel's window" wm_matrix_listed_panel lxqt-panel || return 1
     wm_matrix_session_wait 30 "the Status Notifier plugin's host" wm_matrix_sni_host_ready
 }
 
@@ -207,7 +216,7 @@ wm_matrix_session_kde() {
     wm_matrix_wm_pid="$desktop_last_pid"
     wm_matrix_session_wm_ready kwin_x11 || return 1
     QT_QUICK_BACKEND=software LIBGL_ALWAYS_SOFTWARE=1 desktop_spawn panel plasmashell --no-respawn
-    wm_matrix_session_wait 60 "plasmashell's panel" wm_matrix_listed_class plasmashell ||
+    wm_matrix_session_wait 60 "plasmashell's panel" wm_matrix_listed_panel plasmashell ||
         return 1
     wm_matrix_session_wait 60 "Plasma's system tray host" wm_matrix_sni_host_ready
 }

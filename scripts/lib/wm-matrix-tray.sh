@@ -1,8 +1,8 @@
 # Sourced by scripts/wm-matrix (after wm-matrix-sessions.sh and wm-matrix-scenario.sh): the tray
 # aspects of a session row, read from outside as a panel and a user see Vormelo's status item.
 #
-#   wm_matrix_tray_before_launch   a picture of the panel's strip before Vormelo starts (the
-#                                  StatusNotifier icon is found where the strip changed)
+#   wm_matrix_tray_before_launch   pictures of the panels before Vormelo starts (the
+#                                  StatusNotifier icon is looked for once they have changed)
 #   wm_matrix_check_tray           "tray": the item is registered with the StatusNotifierWatcher,
 #                                  or its window is docked in the XEmbed tray
 #   wm_matrix_check_skiptask       "skiptask": the shown board carries _NET_WM_STATE_SKIP_TASKBAR
@@ -19,23 +19,68 @@ wm_matrix_tray_confirmed=""
 wm_matrix_tray_entries=("Show Projects" "Settings…" "Pause arrangement" "Restore hidden windows"
     "Quit Vormelo")
 
-# The panel's strip as a PNG ($1).
-wm_matrix_strip_shot() {
+# The panels' rectangles on the screen, "x y width height" each, in wm_matrix_panel_rects: every
+# shown dock window, cut to the screen; where no panel has a window of its own (Cinnamon draws
+# them on its stage), the strip the work area leaves.
+wm_matrix_find_panels() {
+    local window x y w h
+    wm_matrix_panel_rects=()
+    wm_matrix_screen
+    for window in $(desktop_client_list); do
+        xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK ||
+            continue
+        wm_matrix_window_geometry "$window" && [[ "$win_state" == IsViewable ]] || continue
+        x=$((win_x < 0 ? 0 : win_x)) y=$((win_y < 0 ? 0 : win_y))
+        w=$((win_x + win_width > screen_width ? screen_width - x : win_x + win_width - x))
+        h=$((win_y + win_height > screen_height ? screen_height - y : win_y + win_height - y))
+        ((w > 1 && h > 1)) && wm_matrix_panel_rects+=("$x $y $w $h")
+    done
+    ((${#wm_matrix_panel_rects[@]} > 0)) && return 0
+    wm_matrix_panel_reserved || return 1
     wm_matrix_panel_strip
-    import -window root -crop "${panel_width}x$panel_height+$panel_x+$panel_y" +repage "$1"
+    wm_matrix_panel_rects=("$panel_x $panel_y $panel_width $panel_height")
 }
 
-# True when two pictures of the strip in a row are the same (the panel has finished drawing).
-wm_matrix_strip_still() {
-    wm_matrix_strip_shot "$desktop_folder/strip-a.png" &&
-        wm_matrix_strip_shot "$desktop_folder/strip-b.png" &&
-        [[ "$(compare -metric AE "$desktop_folder/strip-a.png" "$desktop_folder/strip-b.png" \
-            null: 2>&1)" == 0 ]]
+# Pictures of every panel, $1-0.png, $1-1.png, …, cut from one picture of the screen ($1.png).
+wm_matrix_panels_shot() {
+    local i=0 rect x y w h
+    import -window root "$1.png" || return 1
+    for rect in "${wm_matrix_panel_rects[@]}"; do
+        read -r x y w h <<<"$rect"
+        convert "$1.png" -crop "${w}x$h+$x+$y" +repage "$1-$i.png" || return 1
+        i=$((i + 1))
+    done
+}
+
+# True when pictures $1-N.png and $2-N.png of every panel are the same (with FUZZ $3).
+wm_matrix_panels_same() {
+    local i
+    for ((i = 0; i < ${#wm_matrix_panel_rects[@]}; i++)); do
+        [[ "$(compare -metric AE ${3:+-fuzz "$3"} "$1-$i.png" "$2-$i.png" null: 2>&1)" == 0 ]] ||
+            return 1
+    done
+}
+
+# True when two pictures of the panels in a row are the same (the panels have finished drawing);
+# the second is left as $desktop_folder/still-b-N.png.
+wm_matrix_panels_still() {
+    wm_matrix_panels_shot "$desktop_folder/still-a" &&
+        wm_matrix_panels_shot "$desktop_folder/still-b" &&
+        wm_matrix_panels_same "$desktop_folder/still-a" "$desktop_folder/still-b"
+}
+
+# True once the panels hold still and differ from the pictures $1-N.png.
+wm_matrix_panels_changed_and_still() {
+    wm_matrix_panels_still && ! wm_matrix_panels_same "$1" "$desktop_folder/still-b" 3%
 }
 
 wm_matrix_tray_before_launch() {
-    desktop_wait 10 wm_matrix_strip_still || true
-    cp "$desktop_folder/strip-a.png" "$desktop_folder/panel-before.png" 2>/dev/null || true
+    local i
+    wm_matrix_find_panels || return 0
+    desktop_wait 10 wm_matrix_panels_still || true
+    for ((i = 0; i < ${#wm_matrix_panel_rects[@]}; i++)); do
+        cp "$desktop_folder/still-b-$i.png" "$desktop_folder/panel-before-$i.png" 2>/dev/null || true
+    done
 }
 
 # The entries of the watcher's RegisteredStatusNotifierItems, one a line.
@@ -214,51 +259,63 @@ wm_matrix_best_match() {
         }' "$1" "$2"
 }
 
-# Finds the StatusNotifier icon in the strip, once the panel has redrawn it with the item: the
-# place whose shape best matches the item's own image (normalised cross-correlation, so that a
-# faint glyph is found as well as a strong one), tried at the sizes panels draw icons. Sets
-# icon_x, icon_y, icon_size (screen coordinates) and wm_matrix_tray_match.
+# Finds the StatusNotifier icon on the panels, once they have redrawn with the item: the place
+# whose shape best matches the item's own image (normalised cross-correlation, so that a faint
+# glyph is found as well as a strong one), tried at the sizes panels draw icons. Sets icon_x,
+# icon_y, icon_size (screen coordinates), the panel it is on (icon_panel_x, _y, _width, _height)
+# and wm_matrix_tray_match.
 wm_matrix_sni_locate() {
-    local before="$desktop_folder/panel-before.png" after="$desktop_folder/panel-after.png"
-    local icon="$desktop_folder/sni-icon.png" size best="" score x y background
+    local icon="$desktop_folder/sni-icon.png" size best="" score x y background i picture
+    local px py pw ph
     wm_matrix_sni_icon_image "$icon" ||
         { wm_matrix_tray_match="the item has no IconPixmap"; return 1; }
+    [[ -f "$desktop_folder/panel-before-0.png" ]] && wm_matrix_find_panels ||
+        { wm_matrix_tray_match="no panel was seen before the start"; return 1; }
     # The panel redraws once the item is there: wait for it to change and hold still.
-    if [[ -f "$before" ]]; then
-        desktop_wait 10 wm_matrix_strip_changed_and_still "$before" || true
-    else
-        desktop_wait 10 wm_matrix_strip_still || true
-    fi
-    cp "$desktop_folder/strip-a.png" "$after"
-    if [[ "$(convert "$after" -format '%k' info:)" == 1 ]]; then
-        wm_matrix_tray_match="the panel's strip is one colour: nothing is painted there"
-        return 1
-    fi
-    wm_matrix_panel_strip
-    background="$(wm_matrix_median_colour "$after")"
-    wm_matrix_grey_levels "$after" >"$desktop_folder/strip.pgm"
-    for size in 16 20 22 24 32; do
-        ((size <= panel_height && size <= panel_width)) || continue
-        convert "$icon" -background "$background" -flatten -resize "${size}x$size" \
-            "$desktop_folder/template.png"
-        wm_matrix_grey_levels "$desktop_folder/template.png" >"$desktop_folder/template.pgm"
-        score=""
-        read -r score x y < <(wm_matrix_best_match "$desktop_folder/strip.pgm" \
-            "$desktop_folder/template.pgm" || true)
-        [[ -n "$score" ]] || continue
-        if [[ -z "$best" ]] || awk -v a="$score" -v b="${best%% *}" 'BEGIN {exit !(a > b)}'; then
-            best="$score $size $x $y"
-        fi
+    desktop_wait 10 wm_matrix_panels_changed_and_still "$desktop_folder/panel-before" || true
+    for ((i = 0; i < ${#wm_matrix_panel_rects[@]}; i++)); do
+        picture="$desktop_folder/panel-after-$i.png"
+        cp "$desktop_folder/still-b-$i.png" "$picture" 2>/dev/null || continue
+        [[ "$(convert "$picture" -format '%k' info:)" == 1 ]] && continue
+        read -r px py pw ph <<<"${wm_matrix_panel_rects[i]}"
+        background="$(wm_matrix_median_colour "$picture")"
+        wm_matrix_grey_levels "$picture" >"$desktop_folder/panel.pgm"
+        for size in 16 20 22 24 32; do
+            ((size <= ph && size <= pw)) || continue
+            convert "$icon" -background "$background" -flatten -resize "${size}x$size" \
+                "$desktop_folder/template.png"
+            wm_matrix_grey_levels "$desktop_folder/template.png" >"$desktop_folder/template.pgm"
+            score=""
+            read -r score x y < <(wm_matrix_best_match "$desktop_folder/panel.pgm" \
+                "$desktop_folder/template.pgm" || true)
+            [[ -n "$score" ]] || continue
+            if [[ -z "$best" ]] || awk -v a="$score" -v b="${best%% *}" 'BEGIN {exit !(a > b)}'
+            then
+                best="$score $size $((px + x)) $((py + y)) $px $py $pw $ph"
+            fi
+        done
     done
-    [[ -n "$best" ]] || { wm_matrix_tray_match="the item's image matches nowhere"; return 1; }
-    read -r score icon_size icon_x icon_y <<<"$best"
-    icon_x=$((panel_x + icon_x)) icon_y=$((panel_y + icon_y))
+    [[ -n "$best" ]] ||
+        { wm_matrix_tray_match="no panel picture with anything painted on it"; return 1; }
+    read -r score icon_size icon_x icon_y icon_panel_x icon_panel_y icon_panel_width \
+        icon_panel_height <<<"$best"
     wm_matrix_tray_match="found by its image at ${icon_size}px, correlation $score"
 }
 
-wm_matrix_strip_changed_and_still() {
-    wm_matrix_strip_still || return 1
-    [[ "$(compare -metric AE -fuzz 3% "$1" "$desktop_folder/strip-a.png" null: 2>&1)" != 0 ]]
+# The panel that holds the docked icon, in icon_panel_x, _y, _width, _height.
+wm_matrix_panel_around_icon() {
+    local rect x y w h
+    wm_matrix_find_panels || { wm_matrix_tray_match+=", on no panel"; return 1; }
+    for rect in "${wm_matrix_panel_rects[@]}"; do
+        read -r x y w h <<<"$rect"
+        if ((icon_x >= x && icon_y >= y && icon_x + icon_size <= x + w &&
+            icon_y + icon_size <= y + h)); then
+            icon_panel_x=$x icon_panel_y=$y icon_panel_width=$w icon_panel_height=$h
+            return 0
+        fi
+    done
+    wm_matrix_tray_match+=", on no panel"
+    return 1
 }
 
 # Where the icon is: icon_x, icon_y, icon_size and its centre icon_cx, icon_cy.
@@ -268,6 +325,7 @@ wm_matrix_tray_locate() {
         wm_matrix_window_geometry "$wm_matrix_tray_window" || return 1
         icon_x=$win_x icon_y=$win_y icon_size=$((win_width < win_height ? win_width : win_height))
         wm_matrix_tray_match="the docked window ${win_width}x$win_height"
+        wm_matrix_panel_around_icon || return 1
     else
         wm_matrix_sni_locate || return 1
     fi
@@ -312,18 +370,17 @@ wm_matrix_check_contrast() {
         return
     fi
     import -window root "$desktop_folder/screen.png"
-    wm_matrix_panel_strip
-    convert "$desktop_folder/screen.png" -crop "${panel_width}x$panel_height+$panel_x+$panel_y" \
-        +repage "$shot"
+    convert "$desktop_folder/screen.png" \
+        -crop "${icon_panel_width}x$icon_panel_height+$icon_panel_x+$icon_panel_y" +repage "$shot"
     convert "$desktop_folder/screen.png" -crop "${icon_size}x$icon_size+$icon_x+$icon_y" +repage \
         "$crop"
     # A picture of the panel around the icon, for the notes and a look by hand.
     local around_x=$((icon_x - 60 < 0 ? 0 : icon_x - 60))
-    convert "$desktop_folder/screen.png" -crop "$((icon_size + 120))x$panel_height+$around_x+$panel_y" \
-        +repage "$desktop_folder/tray-around.png"
+    convert "$desktop_folder/screen.png" \
+        -crop "$((icon_size + 120))x$icon_panel_height+$around_x+$icon_panel_y" +repage \
+        "$desktop_folder/tray-around.png"
     if [[ "$(convert "$shot" -format '%k' info:)" == 1 ]]; then
-        wm_matrix_result contrast n.a. "the panel's strip is one colour: nothing is painted there\
- (a compositor that cannot draw on this server)"
+        wm_matrix_result contrast n.a. "the panel's picture is one colour: nothing is painted there"
         return
     fi
     background="$(wm_matrix_median_colour "$shot")"
