@@ -5,7 +5,8 @@
 #   wm_matrix_two_displays=1        set by --two-displays; every run then splits its screen
 #   wm_matrix_displays_split        splits the screen (before any window manager, panel or
 #                                   Vormelo starts) and waits until RandR lists both monitors
-#   wm_matrix_check_displays        the "displays" aspect, in Development
+#   wm_matrix_check_displays        the "displays" aspect, in Development: the xterms tiled side
+#                                   by side, each inside its display clear of the panels there
 
 wm_matrix_two_displays=0
 
@@ -80,10 +81,32 @@ wm_matrix_frames_on_displays() {
     return $ok
 }
 
+# True when the xterms stand side by side on one display as a main-and-stack layout does: one
+# left of the other without overlap, together across most of the display's width, each most of
+# its height (the first xterm opens on LEFT, the second where the window manager puts it).
+wm_matrix_frames_tiled() {
+    local ax aw ah
+    wm_matrix_outer_frame "${wm_matrix_terminals[0]}" || return 1
+    ax=$frame_x aw=$frame_width ah=$frame_height
+    wm_matrix_outer_frame "${wm_matrix_terminals[1]}" || return 1
+    if ((ax > frame_x)); then
+        local tx=$ax tw=$aw
+        ax=$frame_x aw=$frame_width frame_x=$tx frame_width=$tw
+    fi
+    ((ax + aw <= frame_x && frame_x + frame_width - ax >= 768 && ah >= 864 &&
+        frame_height >= 864))
+}
+
 wm_matrix_check_displays() {
     local panels="" status=FAIL
-    desktop_wait 10 wm_matrix_frames_on_displays && status=PASS
-    wm_matrix_frames_on_displays || true
+    if ! desktop_wait 10 wm_matrix_frames_tiled; then
+        wm_matrix_frames_on_displays || true
+        wm_matrix_log_has "$wm_matrix_says_lays_out" &&
+            wm_matrix_note+="Vormelo says: $wm_matrix_says_lays_out; "
+        wm_matrix_result displays FAIL "not tiled side by side within 10 s: $wm_matrix_note"
+        return
+    fi
+    wm_matrix_frames_on_displays && status=PASS
     if wm_matrix_find_panels 2>/dev/null; then
         panels="panels: $(printf '%s; ' "${wm_matrix_panel_rects[@]}" | sed 's/; $//')"
     fi
