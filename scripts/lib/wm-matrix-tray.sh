@@ -586,10 +586,11 @@ wm_matrix_xembed_menu() {
         return
     fi
     wm_matrix_window_geometry "$wm_matrix_menu"
+    local note="a right click mapped menu $wm_matrix_menu ${win_width}x$win_height at $win_x,$win_y;\
+ Qt draws its entries, which X does not expose (tray-menu.png shows them)"
     import -window root -crop "${win_width}x$win_height+$win_x+$win_y" +repage \
         "$desktop_folder/tray-menu.png" 2>/dev/null || true
     xdotool key Escape
     desktop_wait 10 wm_matrix_menu_gone || true
-    wm_matrix_result traymenu n.a. "a right click mapped menu $wm_matrix_menu ${win_width}x$win_height\
- at $win_x,$win_y; Qt draws its entries, which X does not expose (tray-menu.png shows them)"
+    wm_matrix_result traymenu n.a. "$note"
 }
