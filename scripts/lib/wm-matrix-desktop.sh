@@ -3,10 +3,12 @@
 #
 #   wm_matrix_window_managers     the names the matrix covers, in order (Debian package names;
 #                                 "WM+freed-keys": WM configured as the README says, so that it
-#                                 leaves Control+Alt+1, 2 and 3 to Vormelo)
+#                                 leaves Control+Alt+1, 2 and 3 to Vormelo; then the desktop
+#                                 sessions of wm-matrix-sessions.sh)
 #   wm_matrix_desktop_start WM    Xvfb on a free display (no compositor: some window managers are
-#                                 one), private HOME and XDG folders, then WM with a private
-#                                 configuration; fails when it cannot be started. Sets
+#                                 one), split into two displays with --two-displays, private HOME
+#                                 and XDG folders, then WM with a private configuration (or the
+#                                 whole session); fails when it cannot be started. Sets
 #                                 wm_matrix_wm_pid and wm_matrix_wm_ewmh (1 when the window
 #                                 manager names itself on the root, 0 when it runs without that).
 #   wm_matrix_open NAME CMD…      starts a client and waits until a window called NAME is managed
