@@ -551,11 +551,11 @@ wm_matrix_sni_menu() {
         wm_matrix_result traymenu FAIL "the item's Menu is ${menu:-missing}: no dbusmenu to open"
         return
     fi
-    # A panel asks for the menu's update before it opens it.
+    # A panel asks for the menu's update before it opens it. ("--": -1 is no option.)
     gdbus call --session --dest "$wm_matrix_tray_service" --object-path "$menu" \
-        --method com.canonical.dbusmenu.AboutToShow 0 >/dev/null 2>&1 || true
+        --method com.canonical.dbusmenu.AboutToShow -- 0 >/dev/null 2>&1 || true
     if ! layout="$(gdbus call --session --dest "$wm_matrix_tray_service" --object-path "$menu" \
-        --method com.canonical.dbusmenu.GetLayout 0 -1 '[]' 2>&1)"; then
+        --method com.canonical.dbusmenu.GetLayout -- 0 -1 "[]" 2>&1)"; then
         wm_matrix_result traymenu FAIL "GetLayout on $menu failed: $(head -c 200 <<<"$layout")"
         return
     fi
