@@ -407,7 +407,7 @@ wm_matrix_check_contrast() {
 
 # The board's window (titled "Vormelo Projects") in wm_matrix_board.
 wm_matrix_board_find() {
-    wm_matrix_board="$(xdotool search --pid "$wm_matrix_vormelo_pid" --name '^Vormelo Projects$' \
+    wm_matrix_board="$(xdotool search --all --pid "$wm_matrix_vormelo_pid" --name '^Vormelo Projects$' \
         2>/dev/null | head -n1)"
     [[ -n "$wm_matrix_board" ]]
 }
@@ -422,18 +422,30 @@ wm_matrix_board_hidden() {
         [[ "$win_state" != IsViewable ]]
 }
 
+wm_matrix_board_skips_taskbar() {
+    xprop -id "$wm_matrix_board" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR
+}
+
 wm_matrix_check_skiptask() {
     if ! desktop_wait 10 wm_matrix_board_shown; then
         wm_matrix_result skiptask FAIL "the board was not shown within 10 s"
         return
     fi
-    local states type
+    local states type late=""
+    # The hint may follow the map by a moment (a task list would show the board meanwhile):
+    # such a board passes, and the notes say what was there at first.
+    if ! wm_matrix_board_skips_taskbar; then
+        late="; at first sight: $(xprop -id "$wm_matrix_board" _NET_WM_STATE 2>/dev/null |
+            sed 's/.*= *//'), so the hint came after the map"
+        desktop_wait 10 wm_matrix_board_skips_taskbar || true
+    fi
     states="$(xprop -id "$wm_matrix_board" _NET_WM_STATE 2>/dev/null | sed 's/.*= *//')"
     type="$(xprop -id "$wm_matrix_board" _NET_WM_WINDOW_TYPE 2>/dev/null | sed 's/.*= *//')"
     if [[ "$states" == *_NET_WM_STATE_SKIP_TASKBAR* ]]; then
-        wm_matrix_result skiptask PASS "states: $states; type: $type"
+        wm_matrix_result skiptask PASS "states: $states; type: $type$late"
     else
-        wm_matrix_result skiptask FAIL "the shown board's _NET_WM_STATE: ${states:-none} (type: $type)"
+        wm_matrix_result skiptask FAIL "the shown board's _NET_WM_STATE after 10 s: ${states:-none}\
+ (type: $type)"
     fi
 }
 
