@@ -552,7 +552,8 @@ wm_matrix_scenario() {
         wm_matrix_result hide n.a. "the window manager holds the keys"
         wm_matrix_result show n.a. "the window manager holds the keys"
         wm_matrix_result tile n.a. "the window manager holds the keys"
-        ((wm_matrix_two_displays)) && wm_matrix_result displays n.a. "the window manager holds the keys"
+        ((wm_matrix_two_displays)) &&
+            wm_matrix_result displays n.a. "the window manager holds the keys"
     elif ((scanned)); then
         wm_matrix_check_hide
         if wm_matrix_check_show; then
