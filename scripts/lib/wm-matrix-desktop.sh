@@ -3,10 +3,12 @@
 #
 #   wm_matrix_window_managers     the names the matrix covers, in order (Debian package names;
 #                                 "WM+freed-keys": WM configured as the README says, so that it
-#                                 leaves Control+Alt+1, 2 and 3 to Vormelo)
+#                                 leaves Control+Alt+1, 2 and 3 to Vormelo; then the desktop
+#                                 sessions of wm-matrix-sessions.sh)
 #   wm_matrix_desktop_start WM    Xvfb on a free display (no compositor: some window managers are
-#                                 one), private HOME and XDG folders, then WM with a private
-#                                 configuration; fails when it cannot be started. Sets
+#                                 one), split into two displays with --two-displays, private HOME
+#                                 and XDG folders, then WM with a private configuration (or the
+#                                 whole session); fails when it cannot be started. Sets
 #                                 wm_matrix_wm_pid and wm_matrix_wm_ewmh (1 when the window
 #                                 manager names itself on the root, 0 when it runs without that).
 #   wm_matrix_open NAME CMD…      starts a client and waits until a window called NAME is managed
@@ -23,7 +25,8 @@ wm_matrix_last_window=""
 wm_matrix_window_managers() {
     echo openbox xfwm4 mutter kwin-x11 metacity marco fluxbox icewm jwm blackbox pekwm fvwm \
         fvwm3 wmaker cwm evilwm matchbox-window-manager spectrwm i3 bspwm herbstluftwm awesome \
-        sawfish ctwm twm windowlab xmonad icewm+freed-keys cwm+freed-keys evilwm+freed-keys
+        sawfish ctwm twm windowlab xmonad icewm+freed-keys cwm+freed-keys evilwm+freed-keys \
+        $(wm_matrix_sessions)
 }
 
 
@@ -139,6 +142,12 @@ wm_matrix_probe_state() {
 wm_matrix_desktop_start() {
     local wm="$1" command=()
     wm_matrix_xvfb_start || return 1
+    wm_matrix_displays_split || return 1
+    if wm_matrix_is_session "$wm"; then
+        wm_matrix_session_start "$wm" || return 1
+        wm_matrix_probe_window "$wm"
+        return
+    fi
     mapfile -t command < <(wm_matrix_wm_command "$wm")
     if ! command -v "${command[0]}" >/dev/null; then
         echo "${command[0]} is not installed" >&2
@@ -159,7 +168,12 @@ wm_matrix_desktop_start() {
     if desktop_wait 15 desktop_window_manager_ready; then
         wm_matrix_wm_ewmh=1
     fi
-    # Whether or not it names itself, it must take in a window within the deadline.
+    wm_matrix_probe_window "$wm"
+}
+
+# Whether or not the window manager names itself, it must take in a window within the deadline.
+wm_matrix_probe_window() {
+    local wm="$1"
     desktop_spawn probe xmessage -name wm-matrix-probe -title wm-matrix-probe probe
     local probe="$desktop_last_pid"
     if ! desktop_wait 15 wm_matrix_probe_managed || ! wm_matrix_wm_alive; then

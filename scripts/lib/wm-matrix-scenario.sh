@@ -1,8 +1,10 @@
 # Sourced by scripts/wm-matrix (after desktop.sh, demo.sh and wm-matrix-desktop.sh): one run of
 # the end-to-end scenario beside the window manager that runs on the private display.
 #
-#   wm_matrix_scenario BINARY RESULTS  runs every aspect and appends one line per aspect to
-#                                      RESULTS: "aspect<TAB>PASS|FAIL|n.a.<TAB>what was seen"
+#   wm_matrix_scenario BINARY RESULTS ROW  runs every aspect and appends one line per aspect to
+#                                      RESULTS: "aspect<TAB>PASS|FAIL|n.a.<TAB>what was seen";
+#                                      a session ROW adds the tray aspects (wm-matrix-tray.sh),
+#                                      and two displays replace "tile" by "displays"
 #
 # The settings are demo.sh's (xterm → Development, xlogo → Design) with Personal active at start,
 # so that Control+Alt+3, 1 and 2 each change what is shown.
@@ -509,35 +511,62 @@ wm_matrix_check_stderr() {
     fi
 }
 
+# The tray aspects of a session row, from the launch on (the board is shown at every launch).
+wm_matrix_check_session_tray() {
+    wm_matrix_check_tray || true
+    wm_matrix_check_skiptask
+    wm_matrix_check_leftclick
+    wm_matrix_check_contrast
+    wm_matrix_check_traymenu
+}
+
+# Aspect "tile", or with two displays the "displays" aspect in its place.
+wm_matrix_check_tile_or_displays() {
+    if ((wm_matrix_two_displays)); then
+        wm_matrix_result tile n.a. "two displays: the displays aspect measures Development"
+        wm_matrix_check_displays
+    else
+        wm_matrix_check_tile
+    fi
+}
+
 wm_matrix_scenario() {
     wm_matrix_binary="$1" wm_matrix_results="$2"
+    local row="${3:-}" session=0
+    [[ -n "$row" ]] && wm_matrix_is_session "$row" && session=1
     wm_matrix_write_settings
     if ! wm_matrix_open_windows; then
         wm_matrix_result detected FAIL "the window manager did not take in the test windows"
         return 1
     fi
+    ((session)) && wm_matrix_tray_before_launch
     wm_matrix_start_vormelo || true
     local scanned=0
     wm_matrix_check_scan && scanned=1
     wm_matrix_check_detected
     wm_matrix_check_shortcuts
+    ((session)) && wm_matrix_check_session_tray
     # Keys the window manager holds reach it, not Vormelo: pressing them would only measure the
     # window manager's own desktops. The "+freed-keys" rows give them to Vormelo.
     if ((scanned && !wm_matrix_keys_free)); then
         wm_matrix_result hide n.a. "the window manager holds the keys"
         wm_matrix_result show n.a. "the window manager holds the keys"
         wm_matrix_result tile n.a. "the window manager holds the keys"
+        ((wm_matrix_two_displays)) &&
+            wm_matrix_result displays n.a. "the window manager holds the keys"
     elif ((scanned)); then
         wm_matrix_check_hide
         if wm_matrix_check_show; then
-            wm_matrix_check_tile
+            wm_matrix_check_tile_or_displays
         else
             wm_matrix_result tile n.a. "Development never shown"
+            ((wm_matrix_two_displays)) && wm_matrix_result displays n.a. "Development never shown"
         fi
     else
         wm_matrix_result hide n.a. "nothing scanned"
         wm_matrix_result show n.a. "nothing scanned"
         wm_matrix_result tile n.a. "nothing scanned"
+        ((wm_matrix_two_displays)) && wm_matrix_result displays n.a. "nothing scanned"
     fi
     if ((scanned)); then
         wm_matrix_check_activate
