@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QTimer>
 #include <QUrl>
@@ -127,6 +128,12 @@ namespace {
 int runProgram(int argc, char** argv, std::string& restartPath) {
     // Window access is X11 only; Qt must not pick a Wayland session's native platform.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Vormelo places other programs' windows in the X server's pixels and its own in Qt's. A text
+    // size setting (Xft.dpi 100, as MATE's settings daemon publishes) would give Qt a scale of
+    // 1.04 and every tile 4 % too small: whole scales keep both the same at the usual settings
+    // (the rest of the text size goes to the fonts).
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication application(argc, argv);
     // Read now: once an update has replaced the program's file, /proc/self/exe names the old,
     // deleted one.

@@ -167,5 +167,17 @@ TEST_F(DisplaysTest, PlacementGoesOnAfterDisplaysChangeDuringSwitches) {
         EXPECT_EQ(wmState(window), normalState) << "every window is back after the quit";
 }
 
+// A desktop whose settings daemon publishes a text size of 100 dpi (MATE's) makes Qt count
+// screens in pixels 96/100 the size of the X server's; the windows are still tiled in the X
+// server's pixels.
+TEST_F(DisplaysTest, AFontDpiSettingLeavesTheTilesInTheServersPixels) {
+    ASSERT_TRUE(desktop().run({"xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                               "RESOURCE_MANAGER", "Xft.dpi:\t100\n"}));
+    const auto [editors, viewers] = startWith({"100,100", "1200,100"});
+    ASSERT_FALSE(HasFailure());
+    press("ctrl+alt+2");
+    EXPECT_TRUE(waitForTiles(editors, wholeScreen)) << readFile(logPath);
+}
+
 }  // namespace
 }  // namespace vormelo::desktop
