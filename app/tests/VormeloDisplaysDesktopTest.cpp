@@ -80,11 +80,11 @@ protected:
     // Once two displays are made, `a` (which the left one holds) and `b` (the right one) are
     // tiled on them: each on a display of its own, or both on the left one when Vormelo looked
     // while only that one existed (a window no display holds goes to the first).
-    bool waitForTilesOnTwoDisplays(xcb_window_t a, xcb_window_t b) {
+    bool waitForTilesOnTwoDisplays(xcb_window_t a, xcb_window_t b, const Rect& left = leftHalf) {
         constexpr std::chrono::milliseconds now{0};
         return waitUntil([&] {
-            return (waitForTiles({a}, leftHalf, now) && waitForTiles({b}, rightHalf, now)) ||
-                   waitForTiles({a, b}, leftHalf, now);
+            return (waitForTiles({a}, left, now) && waitForTiles({b}, rightHalf, now)) ||
+                   waitForTiles({a, b}, left, now);
         });
     }
 
@@ -145,6 +145,7 @@ TEST_F(DisplaysTest, DisplaysAddedOrRemovedPlaceTheWindowsAgain) {
 // windows: once the displays are still, the windows are tiled again.
 TEST_F(DisplaysTest, PlacementGoesOnAfterDisplaysChangeDuringSwitches) {
     twoDisplays();
+    topPanelOnTheLeft();
     const auto [editors, viewers] = startWith({"100,100", "1200,100"}, 1);
     ASSERT_FALSE(HasFailure());
     const auto a = editors[0], b = editors[1], viewer = viewers[0];
@@ -154,7 +155,7 @@ TEST_F(DisplaysTest, PlacementGoesOnAfterDisplaysChangeDuringSwitches) {
         ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"}));
     }
     press("ctrl+alt+2");
-    EXPECT_TRUE(waitForTilesOnTwoDisplays(a, b)) << readFile(logPath);
+    EXPECT_TRUE(waitForTilesOnTwoDisplays(a, b, {0, 27, 960, 1053})) << readFile(logPath);
     const auto arranged = vormeloCommand("arrange");
     EXPECT_EQ(arranged.exitCode, 0) << arranged.output;
     EXPECT_EQ(readFile(logPath).find("lays out windows itself"), std::string::npos)
