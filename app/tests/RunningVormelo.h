@@ -121,6 +121,15 @@ protected:
         auto result = desktop().run({"xdotool", "key", keys});
         ASSERT_TRUE(result && result->exitCode == 0);
     }
+    // The settings file records a window as hidden by Vormelo.
+    bool savedAsHidden() {
+        auto loaded = StateStore(settingsPath).load();
+        return loaded &&
+               std::any_of(loaded.value().windows.begin(), loaded.value().windows.end(),
+                           [](const SavedWindow& window) { return window.minimizedByManager; });
+    }
+    // The window carries Vormelo's hidden mark.
+    bool marked(xcb_window_t window) { return desktop().hasProperty(window, "_VORMELO_HIDDEN"); }
     Rect workArea() {
         auto area = desktop().property32(desktop().root(), "_NET_WORKAREA");
         if (!area || area->size() < 4)

@@ -10,16 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class BspwmTest : public RunningVormeloTest {
-protected:
-    bool savedAsHidden() {
-        auto loaded = StateStore(settingsPath).load();
-        return loaded &&
-               std::any_of(loaded.value().windows.begin(), loaded.value().windows.end(),
-                           [](const SavedWindow& window) { return window.minimizedByManager; });
-    }
-    bool marked(xcb_window_t window) { return desktop().hasProperty(window, "_VORMELO_HIDDEN"); }
-};
+using BspwmTest = RunningVormeloTest;
 
 TEST_F(BspwmTest, SwitchesHideAndShowTheProjectsWindowsAndQuittingRestoresThemAll) {
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));

@@ -25,13 +25,6 @@ protected:
         const auto result = desktop().run({VORMELO_BINARY_PATH, "status", "--json"});
         return result ? result->output : std::string();
     }
-    bool savedAsHidden() {
-        auto loaded = StateStore(settingsPath).load();
-        return loaded &&
-               std::any_of(loaded.value().windows.begin(), loaded.value().windows.end(),
-                           [](const SavedWindow& window) { return window.minimizedByManager; });
-    }
-    bool marked(xcb_window_t window) { return desktop().hasProperty(window, "_VORMELO_HIDDEN"); }
 };
 
 // The first minimise is tried on the viewer alone; the editor's windows, left out from then on
