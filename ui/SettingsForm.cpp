@@ -152,6 +152,17 @@ QSlider* slider(const SliderScale& scale, double value, const QString& accessibl
     return s;
 }
 
+void showSliderValue(QSlider* slider, const SliderScale& scale, QWidget* row,
+                     const QString& valueName, const std::function<QString(double)>& describe) {
+    auto* shown = row->findChild<QLabel*>(valueName);
+    if (shown == nullptr)
+        return;
+    // The label is the receiver: a rebuilt form drops the connection with the old label.
+    QObject::connect(slider, &QSlider::valueChanged, shown, [shown, scale, describe](int position) {
+        shown->setText(describe(scale.value(position)));
+    });
+}
+
 QCheckBox* toggle(const QString& text, bool checked, const QString& objectName) {
     auto* box = new QCheckBox(text);
     box->setObjectName(objectName);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #include "ui/SettingsValues.h"
@@ -45,6 +46,12 @@ QWidget* labelledValue(const QString& title, const QString& value, const QString
 // while it has the keyboard focus; otherwise the wheel scrolls the page.
 QSlider* slider(const SliderScale& scale, double value, const QString& accessibleName,
                 const QString& objectName);
+
+// Makes the value shown in `row` (the label named `valueName`, from labelledValue) follow
+// `slider` on every step, a drag's included: the form is rebuilt only after a drag ends, and the
+// label must not lag behind what the slider points at meanwhile.
+void showSliderValue(QSlider* slider, const SliderScale& scale, QWidget* row,
+                     const QString& valueName, const std::function<QString(double)>& describe);
 
 QCheckBox* toggle(const QString& text, bool checked, const QString& objectName);
 

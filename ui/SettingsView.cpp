@@ -244,10 +244,13 @@ QWidget* SettingsView::arrangementSection() {
     const AppSettings& settings = manager_.state().settings;
     auto [widget, rows] =
         form::section(QStringLiteral("Arrangement"), QStringLiteral("arrangement"));
-    rows->addWidget(form::labelledValue(QStringLiteral("Gap between windows"),
-                                        gapLabel(settings.gap), QStringLiteral("gapValue")));
+    auto* gapRow = form::labelledValue(QStringLiteral("Gap between windows"),
+                                       gapLabel(settings.gap), QStringLiteral("gapValue"));
+    rows->addWidget(gapRow);
     auto* gap = form::slider(gapScale, settings.gap, QStringLiteral("Gap between windows"),
                              QStringLiteral("gapSlider"));
+    form::showSliderValue(gap, gapScale, gapRow, QStringLiteral("gapValue"),
+                          [](double value) { return gapLabel(value); });
     connect(gap, &QSlider::valueChanged, this, [this](int position) {
         changeSettings([&](AppSettings& s) { s.gap = gapScale.value(position); });
     });
@@ -287,12 +290,16 @@ QWidget* SettingsView::gestureSection() {
     rows->addWidget(reversed);
     rows->addWidget(form::caption(swipeDirectionNote(settings.projectSwipeReversed),
                                   QStringLiteral("swipeDirectionNote")));
-    rows->addWidget(form::labelledValue(QStringLiteral("Swipe distance"),
-                                        swipeDistanceWord(settings.projectSwipeThreshold),
-                                        QStringLiteral("swipeDistanceValue")));
+    auto* distanceRow = form::labelledValue(QStringLiteral("Swipe distance"),
+                                            swipeDistanceWord(settings.projectSwipeThreshold),
+                                            QStringLiteral("swipeDistanceValue"));
+    rows->addWidget(distanceRow);
     auto* distance = form::slider(swipeDistanceScale, settings.projectSwipeThreshold,
                                   QStringLiteral("Project swipe distance"),
                                   QStringLiteral("swipeDistanceSlider"));
+    form::showSliderValue(distance, swipeDistanceScale, distanceRow,
+                          QStringLiteral("swipeDistanceValue"),
+                          [](double value) { return swipeDistanceWord(value); });
     distance->setEnabled(enabled);
     connect(distance, &QSlider::valueChanged, this, [this](int position) {
         changeSettings(
@@ -347,12 +354,15 @@ QWidget* SettingsView::layoutSection() {
     });
     rows->addWidget(row({form::bodyLabel(QStringLiteral("Layout")), picker}, true));
 
-    rows->addWidget(form::labelledValue(QStringLiteral("Main window width"),
-                                        mainRatioPercent(project->mainRatio),
-                                        QStringLiteral("mainRatioValue")));
+    auto* ratioRow =
+        form::labelledValue(QStringLiteral("Main window width"),
+                            mainRatioPercent(project->mainRatio), QStringLiteral("mainRatioValue"));
+    rows->addWidget(ratioRow);
     auto* ratio =
         form::slider(mainRatioScale, project->mainRatio, QStringLiteral("Main window width"),
                      QStringLiteral("mainRatioSlider"));
+    form::showSliderValue(ratio, mainRatioScale, ratioRow, QStringLiteral("mainRatioValue"),
+                          [](double value) { return mainRatioPercent(value); });
     connect(ratio, &QSlider::valueChanged, this,
             [this](int position) { manager_.setMainRatio(mainRatioScale.value(position)); });
     watchSlider(ratio);

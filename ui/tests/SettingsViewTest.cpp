@@ -803,6 +803,37 @@ TEST_F(SettingsViewTest, DraggedSliderWritesEveryStepAndShowsTheStoredValueAfter
     EXPECT_EQ(label("swipeDistanceValue"), "Medium");
 }
 
+TEST_F(SettingsViewTest, ValueLabelsFollowADraggedSliderBeforeTheRelease) {
+    startManager();
+    open();
+    changeSettings([](AppSettings& s) { s.projectSwipeEnabled = true; });
+    struct Case {
+        const char* slider;
+        const char* value;
+        int position;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"gapSlider", "gapValue", 16, "16 px"},
+        {"swipeDistanceSlider", "swipeDistanceValue", 25, "Long"},
+        {"mainRatioSlider", "mainRatioValue", 35, "35%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        auto* slider = find<QSlider>(c.slider);
+        ASSERT_NE(slider, nullptr);
+        QWidget* before = content();
+        slider->setSliderDown(true);
+        slider->setValue(c.position);
+        settle();
+        EXPECT_EQ(content(), before) << "still the dragged form";
+        EXPECT_EQ(label(c.value), c.shown) << "during the drag";
+        slider->setSliderDown(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return content() != before; }, 5000));
+        EXPECT_EQ(label(c.value), c.shown) << "after the release";
+    }
+}
+
 TEST_F(SettingsViewTest, KeyboardStepsKeepTheFocusOnTheRebuiltSlider) {
     startManager();
     open();
