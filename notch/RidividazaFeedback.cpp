@@ -45,6 +45,9 @@ public:
         setToolTip(QStringLiteral("Show Vormelo projects"));
         setAccessibleName(QStringLiteral("Show Vormelo projects"));
         setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // A push button keeps its text's height by default; the launcher's button is the whole
+        // capsule, so that a click anywhere on what is drawn opens the board.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(symbolAndText("rectangle.split.2x2", QStringLiteral("Vormelo"), 14,

@@ -314,27 +314,39 @@ TEST_F(RidividazaTest, theLauncherAppearsAtTheTopCentreAndOpensTheBoard) {
     ASSERT_FALSE(StateStore(settingsPath).save(settingsWithRules()));
     const auto board = startAndWaitForBoard();
     ASSERT_NE(board, 0u);
-    pointer->move(1800, 1000);
-    pointer->press();
-    pointer->release();
-    ASSERT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
+    // Clicks at the middle of the capsule and near its top and bottom edges: the whole capsule
+    // is the button, not only the band its text takes.
+    struct Click {
+        const char* where;
+        int fromTop;  // pixels below the capsule's top; negative: above its bottom
+    };
+    for (const Click click :
+         {Click{"middle", 22}, Click{"top edge", 3}, Click{"bottom edge", -4}}) {
+        SCOPED_TRACE(click.where);
+        pointer->move(1800, 1000);
+        pointer->press();
+        pointer->release();
+        ASSERT_TRUE(waitUntil([&] { return !driver().viewable(board); }));
 
-    // The tray reserves the top 24 pixels: the strip at the top centre is as high.
-    pointer->move(960, 400);
-    std::optional<xcb_window_t> launcher;
-    ASSERT_TRUE(nudgeUntil(960, 10,
-                           [&] { return (launcher = shownPanel("Vormelo launcher")).has_value(); }))
-        << "see " << logPath;
-    const Geometry at = geometry(*launcher);
-    EXPECT_EQ(at.width, 174);
-    ASSERT_TRUE(waitUntilSettled(*launcher));
-    pointer->move(at.x + at.width / 2, at.y + at.height / 2);
-    pointer->press();
-    pointer->release();
-    EXPECT_TRUE(waitUntil([&] { return driver().viewable(board); }))
-        << "the board opens; the log:\n"
-        << readFile(logPath);
-    EXPECT_TRUE(waitUntil([&] { return !shownPanel("Vormelo launcher"); }));
+        // The tray reserves the top 24 pixels: the strip at the top centre is as high.
+        pointer->move(960, 400);
+        std::optional<xcb_window_t> launcher;
+        ASSERT_TRUE(nudgeUntil(
+            960, 10, [&] { return (launcher = shownPanel("Vormelo launcher")).has_value(); }))
+            << "see " << logPath;
+        const Geometry at = geometry(*launcher);
+        EXPECT_EQ(at.width, 174);
+        EXPECT_EQ(at.height, 44);
+        ASSERT_TRUE(waitUntilSettled(*launcher));
+        const int y = click.fromTop >= 0 ? at.y + click.fromTop : at.y + at.height + click.fromTop;
+        pointer->move(at.x + at.width / 2, y);
+        pointer->press();
+        pointer->release();
+        EXPECT_TRUE(waitUntil([&] { return driver().viewable(board); }))
+            << "the board opens; the log:\n"
+            << readFile(logPath);
+        EXPECT_TRUE(waitUntil([&] { return !shownPanel("Vormelo launcher"); }));
+    }
 }
 
 // Task lists and pagers (LXQt's, say) list what _NET_WM_STATE does not keep out. The board, the

@@ -353,6 +353,27 @@ TEST_F(RidividazaControllerTest, theLauncherOpensTheBoardAndItsClicksStartNothin
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(RidividazaControllerTest, theLauncherButtonCoversTheWholeCapsule) {
+    auto& c = startController();
+    send(MouseEventType::mouseMoved, {960, 20});
+    ASSERT_NE(c.launcher(), nullptr);
+    QWidget* panel = &c.launcher()->panel();
+    ASSERT_TRUE(panel->isVisible());
+    auto* button = panel->findChild<QPushButton*>(QStringLiteral("launcherButton"));
+    ASSERT_NE(button, nullptr);
+    QWidget* capsule = button->parentWidget();
+    ASSERT_NE(capsule, nullptr);
+    QCoreApplication::sendPostedEvents();
+    // The capsule is drawn over its whole rectangle, which is the panel's.
+    EXPECT_EQ(QRect(capsule->mapTo(panel, QPoint(0, 0)), capsule->size()), panel->rect());
+    EXPECT_EQ(panel->height(), 44);
+    EXPECT_EQ(button->geometry(), capsule->rect());
+    for (const QPoint at : {QPoint(87, 2), QPoint(87, 41), QPoint(20, 22), QPoint(154, 22)}) {
+        SCOPED_TRACE(at.y());
+        EXPECT_EQ(panel->childAt(at), button) << at.x() << "," << at.y();
+    }
+}
+
 TEST_F(RidividazaControllerTest, aMovingPointerIsReadAsOftenAsItCanReachSomethingThatMatters) {
     auto& c = startController();
     ASSERT_TRUE(static_cast<bool>(global->motionInterval)) << "the monitor asks the controller";
