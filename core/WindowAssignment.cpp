@@ -43,4 +43,22 @@ std::optional<SavedWindow> WindowAssignment::uniqueMatch(
     return found;
 }
 
+std::optional<SavedWindow> WindowAssignment::lookAlikeMatch(
+    const std::vector<SavedWindow>& saved, std::string_view bundleID, std::string_view title,
+    std::string_view document, std::int32_t processID, const std::optional<Instant>& launchDate,
+    int liveMatchCount) {
+    if (liveMatchCount < 2)
+        return std::nullopt;
+    std::optional<SavedWindow> first;
+    for (const auto& record : saved) {
+        if (!matches(record, bundleID, title, document, processID, launchDate))
+            continue;
+        if (!first)
+            first = record;
+        else if (record.projectID != first->projectID)
+            return std::nullopt;
+    }
+    return first;
+}
+
 }  // namespace vormelo

@@ -35,6 +35,17 @@ std::optional<SavedWindow> uniqueMatch(const std::vector<SavedWindow>& saved,
                                        const std::optional<Instant>& launchDate,
                                        int liveMatchCount);
 
+// The saved record one of several live windows that look the same (`liveMatchCount` 2 or more:
+// same process, title and document) continues: the first record that matches, when every
+// matching record names the same project. Records of two projects leave the window unmatched,
+// since nothing tells which window belonged where. The caller leaves out the records earlier
+// look-alikes took, so that they take the records in order, one each.
+std::optional<SavedWindow> lookAlikeMatch(const std::vector<SavedWindow>& saved,
+                                          std::string_view bundleID, std::string_view title,
+                                          std::string_view document, std::int32_t processID,
+                                          const std::optional<Instant>& launchDate,
+                                          int liveMatchCount);
+
 }  // namespace WindowAssignment
 
 }  // namespace vormelo

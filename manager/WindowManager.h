@@ -237,6 +237,8 @@ private:
         std::map<WindowElement, const ManagedWindow*> previousByElement;
         // How many scanned windows share a process, document and title.
         std::map<std::tuple<std::int32_t, std::string, std::string>, long> lookAlikes;
+        // The saved windows named by the hidden marks of scanned windows.
+        std::set<Identifier> markedIDs;
     };
     ScanLookups scanLookups(const ScanResult& result,
                             const std::vector<ManagedWindow>& previous) const;

@@ -322,8 +322,11 @@ WindowManager::ScanLookups WindowManager::scanLookups(
         if (auto handle = handles_.find(window.id); handle != handles_.end())
             lookups.previousByElement.emplace(handle->second.element, &window);
     }
-    for (const auto& s : result.windows)
+    for (const auto& s : result.windows) {
         ++lookups.lookAlikes[{s.pid, s.document, s.title}];
+        if (s.hiddenMark)
+            lookups.markedIDs.insert(*s.hiddenMark);
+    }
     return lookups;
 }
 
@@ -344,7 +347,9 @@ ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot, const Sca
     const auto liveCount = lookups.lookAlikes.at({snapshot.pid, snapshot.document, snapshot.title});
 
     // 4. The saved window it continues after a restart: the one named by the mark we left on a
-    // window we hid (whatever its title or process now), else the one that looks the same.
+    // window we hid (whatever its title or process now), else the one that looks the same, else,
+    // among live windows that look alike, the next record of theirs when all name one project.
+    // A record another window's mark names is that window's, whatever the order of the scan.
     std::optional<SavedWindow> savedMatch;
     if (existing == nullptr) {
         std::vector<SavedWindow> candidates;
@@ -361,6 +366,13 @@ ManagedWindow WindowManager::reconcile(const WindowSnapshot& snapshot, const Sca
         }
         if (!savedMatch && !isNew) {
             savedMatch = WindowAssignment::uniqueMatch(
+                candidates, snapshot.bundleID, snapshot.title, snapshot.document, snapshot.pid,
+                snapshot.launchDate, static_cast<int>(liveCount));
+        }
+        if (!savedMatch && !isNew) {
+            std::erase_if(candidates,
+                          [&](const SavedWindow& s) { return lookups.markedIDs.count(s.id) > 0; });
+            savedMatch = WindowAssignment::lookAlikeMatch(
                 candidates, snapshot.bundleID, snapshot.title, snapshot.document, snapshot.pid,
                 snapshot.launchDate, static_cast<int>(liveCount));
         }

@@ -1,11 +1,13 @@
 // The real vormelo program never loses a window it hid: not when the window manager carries its
 // requests out late, not when it is killed the moment a window turns iconic, and not when the
-// windows it hid cannot be told apart by their titles and processes after a crash.
+// windows it hid cannot be told apart by their titles and processes after a crash. Windows that
+// cannot be told apart keep their project across a restart too.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 
 #include "app/tests/RunningVormelo.h"
 #include "testing/StoppedWindowManager.h"
@@ -213,6 +215,56 @@ TEST_F(NoWindowLostTest, HiddenWindowsThatTitlesAndProcessesCannotTellApartComeB
     auto all = editors;
     all.push_back(viewer);
     quitAndExpectEveryWindowBack(all);
+}
+
+TEST_F(NoWindowLostTest, LookAlikeWindowsOfOneProjectKeepItAcrossARestart) {
+    auto settings = PersistentState();
+    const auto research = settings.projects[1].id;
+    settings.activeProjectID = research;
+    ASSERT_FALSE(StateStore(settingsPath).save(settings));
+    const auto viewer = openWindow("picture", "Viewer");
+    startAndWaitForItsFirstSave();
+    // Two windows of one process with one title, opened while Vormelo runs: they join the active
+    // project.
+    auto twins =
+        TestClient::start({"--title", "Mozilla Firefox", "--class", "firefox,Firefox", "--",
+                           "--title", "Mozilla Firefox", "--class", "firefox,Firefox"});
+    ASSERT_TRUE(twins);
+    const auto first = twins->nextManagedWindow(desktop());
+    const auto second = twins->nextManagedWindow(desktop());
+    ASSERT_TRUE(first && second);
+    clients.push_back(std::move(*twins));
+
+    // The saved records of the twins, when there are two and both name the project.
+    auto twinsSavedInResearch = [&]() -> std::optional<std::set<Identifier>> {
+        auto loaded = StateStore(settingsPath).load();
+        if (!loaded)
+            return std::nullopt;
+        std::set<Identifier> ids;
+        for (const auto& window : loaded.value().windows) {
+            if (window.title != "Mozilla Firefox")
+                continue;
+            if (window.projectID != research || window.minimizedByManager)
+                return std::nullopt;
+            ids.insert(window.id);
+        }
+        return ids.size() == 2 ? std::optional(ids) : std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return twinsSavedInResearch().has_value(); }))
+        << readFile(settingsPath);
+    const auto before = *twinsSavedInResearch();
+
+    vormelo->terminate(10s);
+    ASSERT_EQ(vormelo->waitForExit(1s), 0) << readFile(logPath);
+    startAndWaitForItsFirstSave();
+    EXPECT_TRUE(waitUntil([&] { return twinsSavedInResearch() == before; }))
+        << "both keep their identity and project\n"
+        << readFile(settingsPath) << readFile(logPath);
+    for (const auto window : {*first, *second}) {
+        EXPECT_EQ(wmState(window), normalState) << idText(window);
+        EXPECT_FALSE(marked(window)) << idText(window);
+    }
+    quitAndExpectEveryWindowBack({*first, *second, viewer});
 }
 
 }  // namespace

@@ -152,14 +152,17 @@ TEST_F(ScanTest, ARestartRecognisesSavedWindows) {
     EXPECT_EQ(m.originalFrames().at(savedID), (Rect{5, 40, 700, 500}));
 }
 
-TEST_F(ScanTest, AmbiguousOrRestartedWindowsAreNotMatched) {
+TEST_F(ScanTest, LookAlikesOfTwoProjectsOrRestartedWindowsAreNotMatched) {
     auto state = PersistentState();
     const auto launch = fake.application(editorPID)->launchDate;
     const auto savedID = Identifier::random();
+    const auto otherTwinID = Identifier::random();
     const auto otherID = Identifier::random();
     state.windows = {
         {savedID, "org.example.Editor", "twin", "", editorPID, launch, state.projects[2].id, true,
          std::nullopt},
+        {otherTwinID, "org.example.Editor", "twin", "", editorPID, launch, state.projects[1].id,
+         false, std::nullopt},
         {otherID, "org.example.Terminal", "shell", "", terminalPID, Instant{1}, std::nullopt, true,
          std::nullopt},
     };
@@ -168,14 +171,80 @@ TEST_F(ScanTest, AmbiguousOrRestartedWindowsAreNotMatched) {
     const auto b = fake.addWindow({.pid = editorPID, .title = "twin"});
     const auto shell = fake.addWindow({.pid = terminalPID, .title = "shell"});
     startManager();
-    EXPECT_NE(idOf(a), savedID);
-    EXPECT_NE(idOf(b), savedID);
+    for (const auto twin : {a, b}) {
+        EXPECT_NE(idOf(twin), savedID);
+        EXPECT_NE(idOf(twin), otherTwinID);
+        EXPECT_FALSE(managed(twin)->projectID) << "nothing tells which twin was in which project";
+    }
     EXPECT_NE(idOf(a), idOf(b));
     EXPECT_NE(idOf(shell), otherID) << "another launch of the process";
     const auto& unresolved = manager->unresolvedSavedWindows();
     EXPECT_TRUE(std::none_of(unresolved.begin(), unresolved.end(), [&](const SavedWindow& s) {
         return s.id == otherID;
     })) << "a reused process identifier drops the old process's records";
+}
+
+// Three live windows of one process with one title, and two saved records of theirs, both of
+// one project: the first is shown, the second was hidden by us.
+class LookAlikeScanTest : public ScanTest {
+protected:
+    void expectTheRecordsTakenInOrder(bool markOnTheSecond) {
+        auto state = PersistentState();
+        const auto launch = fake.application(editorPID)->launchDate;
+        const auto project = state.projects[2].id;
+        const SavedWindow first{Identifier::random(),
+                                "org.example.Editor",
+                                "twin",
+                                "",
+                                editorPID,
+                                launch,
+                                project,
+                                false,
+                                Rect{5, 40, 700, 500}};
+        const SavedWindow second{Identifier::random(),
+                                 "org.example.Editor",
+                                 "twin",
+                                 "",
+                                 editorPID,
+                                 launch,
+                                 project,
+                                 true,
+                                 Rect{60, 80, 500, 400}};
+        state.windows = {first, second};
+        writeSettings(state);
+        const Rect thirdFrame{90, 90, 300, 300};
+        const auto a = fake.addWindow({.pid = editorPID, .title = "twin", .minimized = true});
+        const auto b = fake.addWindow(
+            {.pid = editorPID,
+             .title = "twin",
+             .minimized = true,
+             .hiddenMark = markOnTheSecond ? std::optional(first.id) : std::nullopt});
+        const auto c = fake.addWindow({.pid = editorPID, .title = "twin", .frame = thirdFrame});
+        auto& m = startManager();
+
+        const auto& aRecord = markOnTheSecond ? second : first;
+        const auto& bRecord = markOnTheSecond ? first : second;
+        ASSERT_EQ(idOf(a), aRecord.id);
+        ASSERT_EQ(idOf(b), bRecord.id);
+        for (const auto& [window, record] : {std::pair{a, aRecord}, std::pair{b, bRecord}}) {
+            EXPECT_EQ(managed(window)->projectID, project);
+            EXPECT_EQ(m.originalFrames().at(record.id), record.originalFrame);
+        }
+        EXPECT_EQ(managed(a)->isMinimizedByManager, aRecord.minimizedByManager);
+        EXPECT_TRUE(managed(b)->isMinimizedByManager) << "its record or its mark says so";
+        EXPECT_NE(idOf(c), first.id);
+        EXPECT_NE(idOf(c), second.id);
+        EXPECT_FALSE(managed(c)->projectID) << "no record is left for the third";
+        EXPECT_EQ(m.originalFrames().at(idOf(c)), thirdFrame);
+    }
+};
+
+TEST_F(LookAlikeScanTest, LookAlikesOfOneProjectTakeItsRecordsInOrder) {
+    expectTheRecordsTakenInOrder(false);
+}
+
+TEST_F(LookAlikeScanTest, AHiddenMarkWinsOverTheOrderOfLookAlikes) {
+    expectTheRecordsTakenInOrder(true);
 }
 
 TEST_F(ScanTest, AnApplicationThatDoesNotAnswerKeepsItsWindows) {
