@@ -1030,6 +1030,25 @@ TEST_F(ProjectBoardTest, TheWindowListShowsTheColumnsFill) {
     EXPECT_LE(std::abs(listed.blue() - fill.blue()), 2);
 }
 
+// A disabled toolbar button dims its symbol with its text: nothing of it is drawn bright.
+TEST_F(ProjectBoardTest, ADisabledButtonDimsItsSymbolAsItsText) {
+    startWithWindows();
+    showBoard();
+    settle();
+    auto* arrange = toolbar().arrangeButton();
+    const auto lightInButton = [&] {
+        const QImage image = board->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        return lightPixels(image,
+                           QRect(arrange->mapTo(board.get(), QPoint(0, 0)), arrange->size()));
+    };
+    ASSERT_TRUE(arrange->isEnabled());
+    EXPECT_GT(lightInButton(), 20) << "an enabled button shows its symbol and text bright";
+    toolbar().pauseButton()->click();
+    settle();
+    ASSERT_FALSE(arrange->isEnabled());
+    EXPECT_EQ(lightInButton(), 0);
+}
+
 TEST_F(ProjectBoardTest, RebuildsKeepTheScrollPositions) {
     writeRules();
     for (int i = 0; i < 6; ++i)
