@@ -231,7 +231,9 @@ QWidget* ProjectColumn::buildRowList() {
     ui::useOverlayScrollBars(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
     list_ = new QWidget(scroll);
-    list_->setAutoFillBackground(false);
+    // As wide as the viewport, whatever its rows ask for: the list never scrolls sideways, and a
+    // row's "⋯" button stays in view.
+    list_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* rows = new QVBoxLayout(list_);
     // Room on the right for the scroll bar, which floats over the list: it never covers a row's
     // menu button.
@@ -240,6 +242,8 @@ QWidget* ProjectColumn::buildRowList() {
     // The rows go above the stretch (showRows).
     rows->addStretch(1);
     scroll->setWidget(list_);
+    // setWidget() turns the background on; the column's own fill shows through.
+    list_->setAutoFillBackground(false);
     return scroll;
 }
 

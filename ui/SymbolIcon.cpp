@@ -132,9 +132,15 @@ QPixmap outlinedSymbolPixmap(std::string_view symbol, int size, const QColor& fi
 }
 
 QIcon symbolIcon(std::string_view symbol, const QColor& colour) {
+    // Qt's own disabled pixmap only greys the drawing, and grey white is white: a disabled
+    // button's symbol is dimmed like its text instead.
+    QColor dimmed = colour;
+    dimmed.setAlphaF(static_cast<float>(colour.alphaF() * disabledSymbolOpacity));
     QIcon icon;
-    for (int size : {12, 16, 20, 24, 32, 48})
+    for (int size : {12, 16, 20, 24, 32, 48}) {
         icon.addPixmap(symbolPixmap(symbol, size, colour));
+        icon.addPixmap(symbolPixmap(symbol, size, dimmed), QIcon::Disabled);
+    }
     return icon;
 }
 

@@ -24,7 +24,12 @@ QPixmap symbolPixmap(std::string_view symbol, int size, const QColor& colour,
 QPixmap outlinedSymbolPixmap(std::string_view symbol, int size, const QColor& fill,
                              const QColor& outline, double outlineWidth);
 
-// The symbol as an icon for buttons and menus, drawn in `colour` at the usual icon sizes.
+// How much of its colour's opacity a disabled button's symbol keeps: about as dim as the
+// board's disabled text (30 % white, against 92 % for the enabled text).
+inline constexpr double disabledSymbolOpacity = 0.33;
+
+// The symbol as an icon for buttons and menus, drawn in `colour` at the usual icon sizes; in
+// the disabled mode it is drawn at disabledSymbolOpacity of that colour's opacity.
 QIcon symbolIcon(std::string_view symbol, const QColor& colour = QColor(255, 255, 255, 230));
 
 }  // namespace vormelo

@@ -48,6 +48,9 @@ WindowRow::WindowRow(WindowManager& manager, ManagedWindow window, QWidget* pare
 
     windowButton_ = new PlainButton(this);
     windowButton_->setObjectName(QStringLiteral("windowButton"));
+    // A button's usual policy holds it at its whole label's width: a long title would push the
+    // "⋯" button out of the row. It may shrink to its icon; the title elides.
+    windowButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* label = new QHBoxLayout(windowButton_);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(7);

@@ -935,6 +935,120 @@ TEST_F(ProjectBoardTest, TheLongestNamesAndTitlesStayInsideTheirPlaces) {
     checkRows(unassigned, strip().rowsArea()->widget(), 30);
 }
 
+// A title of any length leaves its row's "⋯" button in the column (or the unassigned tile) and
+// is cut short with an ellipsis, on one readable line.
+TEST_F(ProjectBoardTest, EveryTitleElidesAndLeavesItsRowsMenuButtonReachable) {
+    const auto repeated = [](std::string piece, std::size_t length) {
+        std::string text;
+        while (text.size() < length)
+            text += piece;
+        text.resize(length);
+        return text;
+    };
+    const std::string titles[] = {
+        "New Document (Draft) - Text Editor",
+        repeated("Quarterly report draft ", 120),
+        repeated("title with a tab\tand words ", 4096),
+        // Hebrew, two bytes a letter, and a right-to-left override.
+        "\xE2\x80\xAE" + repeated("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 240),
+        "\x01\x1b[31m" + repeated("bell\x07 escape\x1b tab\t ", 200),
+    };
+    writeRules();
+    for (const auto& title : titles) {
+        fake.addWindow({.pid = editorPID, .title = title});
+        fake.addWindow({.pid = viewerPID, .title = title});
+    }
+    startManager();
+    showBoard();
+    settle();
+    ASSERT_EQ(board->width(), 720);
+
+    const auto frameIn = [](const QWidget* part, const QWidget* place) {
+        return QRect(part->mapTo(place, QPoint(0, 0)), part->size());
+    };
+    const auto across = [](const QRect& frame, const QWidget* in) {
+        return frame.left() >= 0 && frame.right() < in->width();
+    };
+    const auto checkRow = [&](WindowRow* row, QWidget* place) {
+        const std::string title = row->window().title.substr(0, 30);
+        SCOPED_TRACE(title);
+        const QRect menuButton = frameIn(row->assignButton(), place);
+        // Sideways only: a list's lower rows may be scrolled out of view.
+        EXPECT_TRUE(across(menuButton, place))
+            << "the ⋯ button at x " << menuButton.x() << " of " << place->width();
+        const QRect text = frameIn(row->titleLabel(), place);
+        EXPECT_LE(text.right(), menuButton.left()) << "the title runs under the ⋯ button";
+        const ElidedLabel& label = *row->titleLabel();
+        const QString shown = label.shownText();
+        const int room = label.contentsRect().width();
+        EXPECT_GT(room, 40) << "the title keeps room to be read";
+        // Cut short exactly when the whole title does not fit.
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)),
+                  label.fontMetrics().horizontalAdvance(label.text()) > room)
+            << shown.toStdString();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), room);
+        EXPECT_TRUE(std::none_of(shown.begin(), shown.end(),
+                                 [](QChar c) { return c.category() == QChar::Other_Control; }));
+    };
+
+    auto* development = columns()[1];
+    auto* list = development->findChild<QScrollArea*>(QStringLiteral("windowList"));
+    ASSERT_NE(list, nullptr);
+    const auto listed = list->widget()->findChildren<WindowRow*>();
+    ASSERT_EQ(listed.size(), std::size(titles));
+    for (WindowRow* row : listed) {
+        checkRow(row, development);
+        EXPECT_TRUE(across(frameIn(row->assignButton(), list->viewport()), list->viewport()))
+            << "the ⋯ button is outside the list's view";
+    }
+    ASSERT_EQ(strip().rows().size(), std::size(titles));
+    for (QWidget* tile : strip().rows()) {
+        auto* row = qobject_cast<WindowRow*>(tile);
+        ASSERT_NE(row, nullptr);
+        checkRow(row, row);
+    }
+}
+
+// The window list is drawn on the column's own fill, not on a box of its own.
+TEST_F(ProjectBoardTest, TheWindowListShowsTheColumnsFill) {
+    startWithWindows(1, 1, 0);
+    showBoard();
+    settle();
+    const QImage image = board->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    auto* column = columns()[1];
+    auto* list = column->findChild<QScrollArea*>(QStringLiteral("windowList"));
+    ASSERT_NE(list, nullptr);
+    const QRect listFrame(list->mapTo(board.get(), QPoint(0, 0)), list->size());
+    const QRect columnFrame(column->mapTo(board.get(), QPoint(0, 0)), column->size());
+    ASSERT_GT(listFrame.height(), 80) << "room below the one row";
+    // Below the row, left of the scroll bar; and the column's margin at the same height.
+    const QColor listed = image.pixelColor(listFrame.center().x(), listFrame.bottom() - 4);
+    const QColor fill = image.pixelColor(columnFrame.left() + 4, listFrame.bottom() - 4);
+    EXPECT_LE(std::abs(listed.red() - fill.red()), 2)
+        << listed.name().toStdString() << " on " << fill.name().toStdString();
+    EXPECT_LE(std::abs(listed.green() - fill.green()), 2);
+    EXPECT_LE(std::abs(listed.blue() - fill.blue()), 2);
+}
+
+// A disabled toolbar button dims its symbol with its text: nothing of it is drawn bright.
+TEST_F(ProjectBoardTest, ADisabledButtonDimsItsSymbolAsItsText) {
+    startWithWindows();
+    showBoard();
+    settle();
+    auto* arrange = toolbar().arrangeButton();
+    const auto lightInButton = [&] {
+        const QImage image = board->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        return lightPixels(image,
+                           QRect(arrange->mapTo(board.get(), QPoint(0, 0)), arrange->size()));
+    };
+    ASSERT_TRUE(arrange->isEnabled());
+    EXPECT_GT(lightInButton(), 20) << "an enabled button shows its symbol and text bright";
+    toolbar().pauseButton()->click();
+    settle();
+    ASSERT_FALSE(arrange->isEnabled());
+    EXPECT_EQ(lightInButton(), 0);
+}
+
 TEST_F(ProjectBoardTest, RebuildsKeepTheScrollPositions) {
     writeRules();
     for (int i = 0; i < 6; ++i)

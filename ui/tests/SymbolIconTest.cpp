@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <algorithm>
+#include <string>
 
 #include "core/PersistentState.h"
 #include "core/WindowLayout.h"
@@ -139,6 +141,38 @@ TEST(SymbolIcon, equalRequestsShareOneDrawing) {
     for (int size : {12, 16, 48}) {
         EXPECT_EQ(first.pixmap(size, size).cacheKey(), second.pixmap(size, size).cacheKey())
             << size;
+    }
+}
+
+// A disabled button's symbol is drawn as dim as its text, at every size, and still drawn: where
+// the normal drawing is solid, the disabled one keeps about a third of its opacity.
+TEST(SymbolIcon, theDisabledModeIsDimmed) {
+    for (const char* name : {"arrow.clockwise", "pause.fill", "ellipsis"}) {
+        const QIcon icon = symbolIcon(name, QColor(255, 255, 255, 235));
+        for (int size : {12, 16, 24}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));
+            const QImage normal = icon.pixmap(size, size, QIcon::Normal)
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_ARGB32);
+            const QImage disabled = icon.pixmap(size, size, QIcon::Disabled)
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(disabled.size(), normal.size());
+            double normalAlpha = 0, disabledAlpha = 0;
+            int solid = 0;
+            for (int y = 0; y < normal.height(); ++y) {
+                for (int x = 0; x < normal.width(); ++x) {
+                    if (qAlpha(normal.pixel(x, y)) < 150)
+                        continue;
+                    normalAlpha += qAlpha(normal.pixel(x, y));
+                    disabledAlpha += qAlpha(disabled.pixel(x, y));
+                    ++solid;
+                }
+            }
+            ASSERT_GT(solid, 2);
+            EXPECT_GT(disabledAlpha / solid, 30) << "the disabled symbol is still drawn";
+            EXPECT_LE(disabledAlpha, normalAlpha * 0.45);
+        }
     }
 }
 
