@@ -50,9 +50,9 @@ wm_matrix_sni_host_ready() {
         string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
 }
 
-# The XEmbed tray manager owns _NET_SYSTEM_TRAY_S0 and, as the tray specification asks, puts
-# _NET_SYSTEM_TRAY_ORIENTATION or _NET_SYSTEM_TRAY_VISUAL on the window that owns it. The X tools
-# cannot name a selection's owner, so the window carrying them stands for it.
+# The XEmbed tray manager owns _NET_SYSTEM_TRAY_S0 and, as the freedesktop system tray protocol
+# asks, puts _NET_SYSTEM_TRAY_ORIENTATION or _NET_SYSTEM_TRAY_VISUAL on the window that owns it.
+# The X tools cannot name a selection's owner, so the window carrying them stands for it.
 wm_matrix_xembed_tray() {
     local window
     for window in $(xwininfo -root -tree 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
