@@ -9,8 +9,7 @@ void X11WindowManagerExperience::windowManagerIs(xcb_window_t checkWindow) {
     if (checkWindow != windowManager_) {
         windowManager_ = checkWindow;
         outcomes_.fill(Outcome::untried);
-        refusedWindows_.clear();
-        refusedGroups_ = 0;
+        evidence_ = {};
     }
 }
 
@@ -31,10 +30,13 @@ X11WindowManagerExperience::Outcome X11WindowManagerExperience::outcomeLocked(Tr
 
 void X11WindowManagerExperience::learn(Trial trial, Outcome outcome) {
     std::lock_guard lock(mutex_);
+    learnLocked(trial, outcome);
+}
+
+void X11WindowManagerExperience::learnLocked(Trial trial, Outcome outcome) {
     outcomes_[static_cast<std::size_t>(trial)] = outcome;
     if (trial == Trial::placement) {
-        refusedWindows_.clear();
-        refusedGroups_ = 0;
+        evidence_ = {};
         if (outcome == Outcome::refused)
             placementRefusedAt_ = now_();
     }
@@ -47,26 +49,21 @@ bool X11WindowManagerExperience::placementRefused(const std::vector<xcb_window_t
         return false;
     if (outcomeLocked(Trial::placement) == Outcome::refused)
         return true;
-    refusedWindows_.insert(windows.begin(), windows.end());
-    ++refusedGroups_;
-    if (refusedWindows_.size() < refusedWindowsForVerdict &&
-        refusedGroups_ < refusedGroupsForVerdict)
+    evidence_.windows.insert(windows.begin(), windows.end());
+    ++evidence_.groups;
+    if (evidence_.windows.size() < refusedWindowsForVerdict &&
+        evidence_.groups < refusedGroupsForVerdict)
         return false;
-    outcomes_[static_cast<std::size_t>(Trial::placement)] = Outcome::refused;
-    placementRefusedAt_ = now_();
-    refusedWindows_.clear();
-    refusedGroups_ = 0;
+    learnLocked(Trial::placement, Outcome::refused);
     return true;
 }
 
 void X11WindowManagerExperience::displaysChanged() {
     std::lock_guard lock(mutex_);
     ++displays_;
-    refusedWindows_.clear();
-    refusedGroups_ = 0;
-    auto& placement = outcomes_[static_cast<std::size_t>(Trial::placement)];
-    if (placement == Outcome::refused)
-        placement = Outcome::untried;
+    evidence_ = {};
+    if (outcomes_[static_cast<std::size_t>(Trial::placement)] == Outcome::refused)
+        learnLocked(Trial::placement, Outcome::untried);
 }
 
 std::uint64_t X11WindowManagerExperience::displays() const {

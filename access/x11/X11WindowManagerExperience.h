@@ -73,15 +73,20 @@ public:
 
 private:
     Outcome outcomeLocked(Trial trial) const;
+    void learnLocked(Trial trial, Outcome outcome);
 
     std::function<Clock::time_point()> now_;
     mutable std::mutex mutex_;
     xcb_window_t windowManager_ = XCB_NONE;
     std::array<Outcome, 3> outcomes_{Outcome::untried, Outcome::untried, Outcome::untried};
     std::uint64_t displays_ = 0;
-    // Evidence against placement since it was last carried out or forgotten.
-    std::set<xcb_window_t> refusedWindows_;
-    int refusedGroups_ = 0;
+    // Evidence against placement since it was last carried out or forgotten: the windows whose
+    // moves were refused, and in how many groups.
+    struct PlacementEvidence {
+        std::set<xcb_window_t> windows;
+        int groups = 0;
+    };
+    PlacementEvidence evidence_;
     Clock::time_point placementRefusedAt_{};
 };
 

@@ -366,7 +366,7 @@ std::vector<AXError> X11AccessibilityClient::moveGroup(
         std::vector<xcb_window_t> refusedWindows;
         for (std::size_t k = 0; k < changing.size(); ++k) {
             const auto i = changing[k];
-            const bool isJudged = std::find(judged.begin(), judged.end(), k) != judged.end();
+            const bool isJudged = std::binary_search(judged.begin(), judged.end(), k);  // sorted
             const bool keptAnotherFrame =
                 facts[i].frame && facts[i].frame == before[i] &&
                 (std::abs(facts[i].frame->width - expected[i].width) > trialTolerance ||
